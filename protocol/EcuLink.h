@@ -1,0 +1,68 @@
+// The link record shared by the link worker and the panel: the latest
+// telemetry, the operator's commands waiting to go out, the decoder's receive
+// window and the encoder's transmit buffer.
+//
+// Threads: the worker alone writes the telemetry fields (1 to 17), rxCount
+// and rxWindow; the panel's thread alone writes the command fields (18 to
+// 23) and txFrame. Telemetry fields are read by the panel's thread while the
+// worker writes them, so each is a relaxed atomic of its width.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol/RelaxedAtomic.h"
+
+// CRC-8/MAXIM-DOW (reflected polynomial 0x8C, initial 0, no final XOR),
+// table-driven, one byte at a time.
+[[nodiscard]] std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t count) noexcept;
+
+struct EcuLink {
+    EcuLink() noexcept = default;
+    EcuLink(const EcuLink&) = delete;
+    EcuLink& operator=(const EcuLink&) = delete;
+
+    // Telemetry, written by the decoder.
+    RelaxedAtomic<std::uint8_t> protocolVersion;  // 1: 0..63
+    RelaxedAtomic<std::uint32_t> errorCode;       // 2: 0..31
+    RelaxedAtomic<std::uint32_t> engineState;     // 3: 0..31
+    RelaxedAtomic<std::int16_t> temperature;      // 4: -50..1997
+    RelaxedAtomic<std::uint32_t> rpm;             // 5: 0..655350
+    RelaxedAtomic<std::uint32_t> maxRpm;          // 6: 0..255000
+    RelaxedAtomic<std::uint16_t> current;         // 7: tenths, 0..511
+    RelaxedAtomic<std::uint8_t> rcVoltage;        // 8: tenths
+    RelaxedAtomic<std::uint8_t> powerVoltage;     // 9: tenths
+    RelaxedAtomic<std::uint8_t> pumpVoltage;      // 10: tenths
+    RelaxedAtomic<std::uint8_t> maxPumpVoltage;   // 11: tenths
+    RelaxedAtomic<std::uint16_t> ignPumpVoltage;  // 12: hundredths, 0..510
+    RelaxedAtomic<std::uint8_t> rpmAcc;           // 13: 10..70 (0 before the first type-5 frame)
+    RelaxedAtomic<std::uint8_t> throttlePercent;  // 14: 0..100
+    RelaxedAtomic<std::uint8_t> switchState;      // 15: 0..3
+    RelaxedAtomic<std::uint32_t> type3Word;       // 16: 0..131070
+    RelaxedAtomic<std::uint8_t> updateRate;       // 17: 0..3
+
+    // Commands, written by the panel's thread; the encoder reads them and
+    // clears the one-shot ones (testCmd, ignPumpCmd, rpmAccCmd).
+    std::uint8_t modeCmd = 0;        // 18: 0 none, 1 Stop, 2 Ready, 3 Start
+    std::uint16_t throttleCmd = 0;   // 19: 0..1000
+    std::uint8_t testCmd = 0;        // 20: 0 none, 1..6
+    std::uint8_t ignPumpCmd = 0;     // 21: 0 none, 5..250 (fiftieths)
+    std::uint8_t rpmAccCmd = 0;      // 22: 0 none, 10..70
+    std::uint8_t rateSelection = 0;  // 23: 0..2
+
+    // Decoder state (worker only) and transmit buffer (panel's thread only).
+    std::uint8_t rxCount = 0;          // 24: 0..6
+    std::uint8_t rxWindow[6] = {};     // 25
+    std::uint8_t txFrame[8] = {};      // 26
+
+    // Takes one received byte; returns 1 when it completed an accepted frame
+    // (whose fields are then stored), 0 otherwise.
+    [[nodiscard]] std::uint16_t FeedByte(std::uint8_t byte) noexcept;
+
+    // Stores the four status fields from bytes 3 to 5 of the window.
+    void UnpackStatus() noexcept;
+
+    // Fills txFrame with one or two command frames and returns the number of
+    // bytes to send, 4 or 8; *start (when given) receives txFrame.
+    [[nodiscard]] std::uint16_t BuildCommandFrames(const std::uint8_t** start = nullptr) noexcept;
+};

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds Tarvex and runs every test: the bounded fuzz run, the
+# ThreadSanitizer build, the AddressSanitizer + UndefinedBehaviorSanitizer
+# build, and last the plain build (unit, widget and whole-program tests).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+"$root/scripts/setup.sh"
+
+fuzz_seconds="${TARVEX_FUZZ_SECONDS:-30}"
+jobs="$(nproc)"
+
+configure_and_build() {   # <dir> <cmake args...>
+    local dir="$1"; shift
+    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+}
+
+run_ctest() {             # <dir>
+    ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 600
+}
+
+echo "== fuzz (libFuzzer, ${fuzz_seconds} s per target)"
+configure_and_build build/fuzz -DTARVEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-14
+"$root/scripts/fuzz.sh" build/fuzz "$fuzz_seconds"
+
+echo "== thread sanitizer"
+configure_and_build build/tsan -DTARVEX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARVEX_WITH_BENCH=OFF
+# TSan needs the classic address-space layout on kernels with high mmap entropy.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
+    setarch "$(uname -m)" -R ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600
+
+echo "== address + undefined sanitizers"
+configure_and_build build/asan -DTARVEX_SANITIZE=address -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARVEX_WITH_BENCH=OFF
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    run_ctest build/asan
+
+echo "== plain build"
+configure_and_build build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_ctest build/default
