@@ -54,8 +54,14 @@ constexpr std::uint16_t kTwoFrames = 8;
 }
 
 void SlideWindow(std::uint8_t (&window)[kWindowSize], std::uint8_t newest) noexcept {
-    std::copy(window + 1, window + kWindowSize, window);
-    window[kWindowSize - 1] = newest;
+    // Byte by byte: each load then reads a byte that the previous call stored
+    // as a byte, which the processor forwards without a stall.
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = window[3];
+    window[3] = window[4];
+    window[4] = window[5];
+    window[5] = newest;
 }
 
 void StoreFields(EcuLink& link, std::uint8_t type, const std::uint8_t (&w)[kWindowSize]) noexcept {
