@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The whole program on a real X server: Xvfb with a window manager, the built
+# panel and virtual controller, synthetic input through xdotool, and the
+# command frames the controller received as the check.
+#
+# usage: panel_e2e.sh <tarvex> <tarvex-ecusim> <output folder>
+set -euo pipefail
+
+tarvex="$1"
+ecusim="$2"
+out="$3"
+mkdir -p "$out"
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -f "$work/sim.log" ]] && { echo "--- controller log (tail)" >&2; tail -n 20 "$work/sim.log" >&2; }
+    [[ -f "$work/panel.log" ]] && { echo "--- panel output" >&2; cat "$work/panel.log" >&2; }
+    exit 1
+}
+
+# Waits up to $1 tenths of a second for the command "$2" to succeed.
+wait_for() {
+    local tenths="$1"; shift
+    for _ in $(seq "$tenths"); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Private runtime folder: the virtual port lives here, nowhere else.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# A free display number.
+display=""
+for n in $(seq 90 140); do
+    if [[ ! -e "/tmp/.X11-unix/X$n" && ! -e "/tmp/.X$n-lock" ]]; then display=":$n"; break; fi
+done
+[[ -n "$display" ]] || fail "no free X display number"
+export DISPLAY="$display"
+
+Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 100 xdpyinfo || fail "Xvfb did not start"
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "the window manager did not start"
+
+# The controller runs four times faster, so the engine is soon running.
+"$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &
+pids+=($!)
+wait_for 100 grep -q '^SIM0 -> ' "$work/sim.log" || fail "the virtual controller did not publish SIM0"
+
+started=$(date +%s%N)
+"$tarvex" >"$work/panel.log" 2>&1 &
+panel_pid=$!
+pids+=("$panel_pid")
+
+window=""
+for _ in $(seq 100); do
+    window="$(xdotool search --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
+    [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || fail "no window titled 'Tarvex V0.1.9'"
+shown=$(date +%s%N)
+echo "window shown after $(((shown - started) / 1000000)) ms"
+
+# Maximised: the window manager says so.
+wait_for 50 sh -c "xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT" ||
+    fail "the window is not maximised: $(xprop -id "$window" _NET_WM_STATE)"
+xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ ||
+    fail "the window is not maximised horizontally"
+
+# Every tick sends a mode frame; before any action it carries mode 0.
+wait_for 50 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
+
+# Client size, to place clicks by the template's proportions (264 x 173
+# dialog units scaled to the client area).
+eval "$(xdotool getwindowgeometry --shell "$window")"
+client_w="$WIDTH"
+client_h="$HEIGHT"
+at() {  # <x in dialog units> <y in dialog units>: pixel position in the client
+    echo "$(($1 * client_w / 264)) $(($2 * client_h / 173))"
+}
+click_at() {  # <x> <y> in dialog units
+    # shellcheck disable=SC2046
+    xdotool mousemove --window "$window" $(at "$1" "$2") click 1
+}
+lines() { wc -l <"$work/sim.log"; }
+# Waits for "command <cmd> <value>" after line $1 of the controller's log.
+expect_command() {
+    local from="$1" frame="$2" what="$3"
+    wait_for 30 sh -c "tail -n +$((from + 1)) '$work/sim.log' | grep -q '^command $frame\$'" ||
+        fail "$what: no 'command $frame' reached the controller"
+    echo "ok: $what -> $frame"
+}
+
+# Telemetry shows: the readouts fill in (the controller is stopped, no error).
+sleep 1.5
+import -window "$window" "$work/telemetry.png"
+convert "$work/telemetry.png" -colorspace Gray -resize 200% "$work/telemetry-ocr.png"
+tesseract "$work/telemetry-ocr.png" "$work/telemetry" >/dev/null 2>&1 || fail "tesseract failed"
+grep -q "No Error" "$work/telemetry.txt" || fail "the readouts show no telemetry: $(tr '\n' ' ' <"$work/telemetry.txt")"
+grep -q "EngineStatus" "$work/telemetry.txt" || fail "the labels are not shown"
+echo "ok: telemetry shows"
+
+n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
+n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug"
+n=$(lines); click_at 133 92;  expect_command "$n" "30 00" "ignition pump upper arrow"
+expect_command "$n" "40 [0-9A-F][0-9A-F]" "ignition pump setting"
+n=$(lines); click_at 34 67;   expect_command "$n" "1C 00" "Start tile"
+n=$(lines)
+xdotool mousemove --window "$window" $(at 229 86)
+for _ in 1 2 3 4 5; do xdotool click 4; done
+expect_command "$n" "1C 32" "five wheel steps up on the stick"
+
+# Let the engine come up, then keep a picture of the running panel.
+sleep 4
+import -window "$window" "$out/screenshot.png"
+echo "screenshot: $out/screenshot.png"
+
+# Esc ends the program; afterwards nothing more is sent.
+xdotool key --window "$window" Escape
+wait_for 50 sh -c "! kill -0 $panel_pid" || fail "Esc did not end the panel"
+wait "$panel_pid" || fail "the panel ended with status $?"
+n=$(lines)
+sleep 0.5
+[[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
+echo "ok: Esc ends the panel, nothing is sent afterwards"
+echo "1 passed, 0 failed"
