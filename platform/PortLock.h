@@ -15,6 +15,8 @@ public:
 
     void Wait() noexcept { semaphore_.acquire(); }
     void Release() noexcept { semaphore_.release(); }
+    // Takes the lock only when it is free; for checks that must not wait.
+    [[nodiscard]] bool TryWait() noexcept { return semaphore_.try_acquire(); }
 
 private:
     std::counting_semaphore<kMaxCount> semaphore_;

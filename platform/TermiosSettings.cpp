@@ -125,7 +125,7 @@ void DisableFlowControl(LineSettings& settings) {
 void MakeByteTransparent(LineSettings& settings) {
     termios& t = settings.tio;
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | INPCK |
-                   IMAXBEL);
+                   IMAXBEL | IXON | IXOFF | IXANY);
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag |= CREAD | CLOCAL;

@@ -35,6 +35,6 @@ void SetModemLine(LineSettings& settings, int line, bool on);
 void DisableFlowControl(LineSettings& settings);
 
 // Every byte value passes unchanged in both directions: no echo, no
-// canonical mode, no signals, no CR/NL mapping, no stripping, no break or
-// parity marking. The receiver is enabled and modem status is ignored.
+// canonical mode, no signals, no CR/NL mapping, no XON/XOFF, no stripping,
+// no break or parity marking. The receiver is enabled and modem status is ignored.
 void MakeByteTransparent(LineSettings& settings);
