@@ -30,7 +30,9 @@ std::string RuntimeBase() {
 
 }  // namespace
 
-std::string VirtualPortsFolder() { return RuntimeBase() + "/ports"; }
+std::string VirtualPortsFolder() {
+    return RuntimeBase() + "/ports";
+}
 
 bool EnsureVirtualPortsFolder(const std::string& folder) {
     const auto slash = folder.rfind('/');

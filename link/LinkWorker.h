@@ -57,8 +57,7 @@ template <LinkOwner Owner>
     if (stop.StopRequested()) {
         return false;
     }
-    std::unique_ptr<SerialPort> port =
-        OpenListedPort(panel.m_strPortName.str(), LinkPortSources());
+    std::unique_ptr<SerialPort> port = OpenListedPort(panel.m_strPortName.str(), LinkPortSources());
     LineSettings settings;
     if (port && port->GetLineSettings(settings)) {
         ConfigureLinkLine(settings);
@@ -168,8 +167,7 @@ DWORD LinkWorker(Owner* panel, StopToken stop) {
 // Starts LinkWorker for `panel` on `thread` and records its identifier.
 template <LinkOwner Owner>
 void StartLinkWorker(Owner& panel, WorkerThread& thread) {
-    panel.m_dwWorkerThreadId =
-        thread.Start([&panel](StopToken stop) { LinkWorker(&panel, stop); });
+    panel.m_dwWorkerThreadId = thread.Start([&panel](StopToken stop) { LinkWorker(&panel, stop); });
 }
 
 // The transmit tick, on the UI thread at every WM_TIMER: build the next

@@ -12,7 +12,7 @@
 #include "platform/UniqueFd.h"
 
 class DeviceWatch {
-public:
+  public:
     // Watches each folder for entries created, deleted or moved in or out,
     // and for the folder itself going away. `onChange` runs on the watch's
     // own thread, once for each burst of events, and says nothing of what
@@ -26,7 +26,7 @@ public:
 
     [[nodiscard]] bool Watching() const noexcept { return watchCount_ > 0; }
 
-private:
+  private:
     void Run();
     // Reads every pending event; false when the inotify descriptor failed.
     bool DrainEvents();

@@ -22,4 +22,6 @@ bool LockExclusive(int fd, int& error) {
     return true;
 }
 
-void UnlockExclusive(int fd) noexcept { ::ioctl(fd, TIOCNXCL); }
+void UnlockExclusive(int fd) noexcept {
+    ::ioctl(fd, TIOCNXCL);
+}

@@ -11,7 +11,7 @@
 #include "platform/SerialPort.h"
 
 class PortHandle {
-public:
+  public:
     PortHandle() noexcept = default;
     PortHandle(const PortHandle&) = delete;
     PortHandle& operator=(const PortHandle&) = delete;
@@ -41,7 +41,7 @@ public:
         return wasOpen;
     }
 
-private:
+  private:
     std::unique_ptr<SerialPort> owned_;
     std::atomic<SerialPort*> current_{nullptr};
 };

@@ -6,7 +6,7 @@
 #include <semaphore>
 
 class PortLock {
-public:
+  public:
     static constexpr std::ptrdiff_t kMaxCount = 0x8000;
 
     PortLock() noexcept : semaphore_(1) {}
@@ -18,18 +18,18 @@ public:
     // Takes the lock only when it is free; for checks that must not wait.
     [[nodiscard]] bool TryWait() noexcept { return semaphore_.try_acquire(); }
 
-private:
+  private:
     std::counting_semaphore<kMaxCount> semaphore_;
 };
 
 // Holds a PortLock for one scope.
 class PortLockGuard {
-public:
+  public:
     explicit PortLockGuard(PortLock& lock) noexcept : lock_(lock) { lock_.Wait(); }
     PortLockGuard(const PortLockGuard&) = delete;
     PortLockGuard& operator=(const PortLockGuard&) = delete;
     ~PortLockGuard() { lock_.Release(); }
 
-private:
+  private:
     PortLock& lock_;
 };

@@ -55,7 +55,7 @@ inline constexpr std::size_t kMaxPortNameLength = 255;
 // The list as a source that is opened, read entry by entry and closed. The
 // entries are taken when it is opened: real ports first, then virtual ones.
 class PortRegistry {
-public:
+  public:
     enum class EnumStatus { Ok, NoMoreItems };
 
     // False when neither the device registry nor the virtual folder can be
@@ -66,7 +66,7 @@ public:
     void Close() noexcept;
     [[nodiscard]] bool IsOpen() const noexcept { return open_; }
 
-private:
+  private:
     bool open_ = false;
     std::vector<std::string> names_;
 };

@@ -61,7 +61,9 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError*
     return std::unique_ptr<SerialPort>(new SerialPort(std::move(fd)));
 }
 
-SerialPort::~SerialPort() { UnlockExclusive(fd_.Get()); }
+SerialPort::~SerialPort() {
+    UnlockExclusive(fd_.Get());
+}
 
 bool SerialPort::PollStatus(std::size_t& waiting) {
     pollfd pfd{fd_.Get(), POLLIN, 0};

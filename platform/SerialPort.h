@@ -22,7 +22,7 @@ struct IoContext {
 enum class OpenError { None, NotFound, InUse, AccessDenied, NotATerminal, Other };
 
 class SerialPort {
-public:
+  public:
     // Opens `path` for reading and writing, non-blocking, without making it
     // the controlling terminal, and locks it for this process alone. Returns
     // nothing when the device is missing, in use elsewhere or not a terminal;
@@ -56,7 +56,7 @@ public:
 
     [[nodiscard]] int NativeHandle() const noexcept { return fd_.Get(); }
 
-private:
+  private:
     explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
 
     UniqueFd fd_;

@@ -23,19 +23,30 @@ int TcSetAttr(int fd, const termios& tio) {
 }
 
 // A device without modem lines (a pseudo-terminal) answers these errors.
-bool IsNoModemLines(int error) { return error == EINVAL || error == ENOTTY; }
+bool IsNoModemLines(int error) {
+    return error == EINVAL || error == ENOTTY;
+}
 
 speed_t SpeedFor(unsigned baud) {
     switch (baud) {
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        default: return B0;
+        case 1200:
+            return B1200;
+        case 2400:
+            return B2400;
+        case 4800:
+            return B4800;
+        case 9600:
+            return B9600;
+        case 19200:
+            return B19200;
+        case 38400:
+            return B38400;
+        case 57600:
+            return B57600;
+        case 115200:
+            return B115200;
+        default:
+            return B0;
     }
 }
 
@@ -66,7 +77,8 @@ bool ApplyLineSettings(int fd, const LineSettings& settings) {
     // tcsetattr succeeds when any part of the change was taken; read back
     // the parts that decide the line format.
     termios now{};
-    if (::tcgetattr(fd, &now) < 0 || (now.c_cflag & kFormatBits) != (settings.tio.c_cflag & kFormatBits) ||
+    if (::tcgetattr(fd, &now) < 0 ||
+        (now.c_cflag & kFormatBits) != (settings.tio.c_cflag & kFormatBits) ||
         ::cfgetospeed(&now) != ::cfgetospeed(&settings.tio)) {
         return false;
     }
@@ -93,10 +105,18 @@ void SetCharacterFormat(LineSettings& settings, int dataBits, Parity parity, int
     tcflag_t& c = settings.tio.c_cflag;
     c &= ~kFormatBits;
     switch (dataBits) {
-        case 5: c |= CS5; break;
-        case 6: c |= CS6; break;
-        case 7: c |= CS7; break;
-        default: c |= CS8; break;
+        case 5:
+            c |= CS5;
+            break;
+        case 6:
+            c |= CS6;
+            break;
+        case 7:
+            c |= CS7;
+            break;
+        default:
+            c |= CS8;
+            break;
     }
     if (parity != Parity::None) {
         c |= PARENB;

@@ -31,9 +31,11 @@ bool StopSignal::SleepFor(std::chrono::milliseconds duration) const {
 DWORD WorkerThread::Start(std::function<void(StopToken)> body) {
     Stop();
     signal_.Reset();
+    // The promise lives in the new thread, so the shared state outlives the
+    // set_value call even when this function returns at once.
     std::promise<DWORD> started;
     std::future<DWORD> id = started.get_future();
-    thread_ = std::thread([this, &started, body = std::move(body)] {
+    thread_ = std::thread([this, started = std::move(started), body = std::move(body)]() mutable {
         started.set_value(static_cast<DWORD>(::gettid()));
         body(StopToken(signal_));
     });

@@ -13,7 +13,7 @@
 #include "platform/WinTypes.h"
 
 class StopSignal {
-public:
+  public:
     void Request() noexcept;
     void Reset() noexcept;
     [[nodiscard]] bool Requested() const noexcept;
@@ -21,26 +21,26 @@ public:
     // stop ended (or preceded) the sleep.
     [[nodiscard]] bool SleepFor(std::chrono::milliseconds duration) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;
     bool requested_ = false;
 };
 
 class StopToken {
-public:
+  public:
     explicit StopToken(const StopSignal& signal) noexcept : signal_(&signal) {}
     [[nodiscard]] bool StopRequested() const noexcept { return signal_->Requested(); }
     [[nodiscard]] bool SleepFor(std::chrono::milliseconds duration) const {
         return signal_->SleepFor(duration);
     }
 
-private:
+  private:
     const StopSignal* signal_;
 };
 
 class WorkerThread {
-public:
+  public:
     WorkerThread() = default;
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -57,7 +57,7 @@ public:
 
     [[nodiscard]] bool Joinable() const noexcept { return thread_.joinable(); }
 
-private:
+  private:
     StopSignal signal_;
     std::thread thread_;
 };

@@ -97,8 +97,8 @@ std::uint16_t EcuLink::BuildCommandFrames(const std::uint8_t** start) noexcept {
         rpmAccCmd = 0;
         return 8;
     }
-    const auto modeCommand = static_cast<std::uint8_t>(0x10 | ((modeCmd & 3) << 2) |
-                                                       ((throttleCmd >> 8) & 3));
+    const auto modeCommand =
+        static_cast<std::uint8_t>(0x10 | ((modeCmd & 3) << 2) | ((throttleCmd >> 8) & 3));
     PutCommandFrame(txFrame, modeCommand, static_cast<std::uint8_t>(throttleCmd & 0xFF));
     if (rateSelection != updateRate && protocolVersion >= 1) {
         const std::uint8_t request = rateSelection == 0 ? 7 : (rateSelection == 1 ? 8 : 9);

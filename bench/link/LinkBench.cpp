@@ -19,7 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) {
@@ -61,7 +63,7 @@ struct Line {
 // Sends `perSecond` frames per second and drains what the panel writes,
 // until stopped.
 class Feeder {
-public:
+  public:
     Feeder(PtyPeer& peer, unsigned perSecond)
         : thread_([this, &peer, perSecond] {
               auto next = Clock::now();
@@ -78,7 +80,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -95,7 +97,10 @@ void BM_WorkerCpuWaitingForName(benchmark::State& state) {
         state.counters["cpu_percent"] = 100.0 * used / (Ms(Clock::now() - start) * 1e6);
     }
 }
-BENCHMARK(BM_WorkerCpuWaitingForName)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerCpuWaitingForName)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_WorkerCpuPolling100FramesPerSecond(benchmark::State& state) {
     for (auto _ : state) {
@@ -154,7 +159,7 @@ BENCHMARK(BM_FrameToUpdateDelay)->Iterations(1)->UseManualTime()->Unit(benchmark
 
 // Two threads that keep both cores busy while the tick runs.
 class CpuLoad {
-public:
+  public:
     explicit CpuLoad(int threads) {
         for (int i = 0; i < threads; ++i) {
             threads_.emplace_back([this] {
@@ -172,7 +177,7 @@ public:
         }
     }
 
-private:
+  private:
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };

@@ -16,7 +16,7 @@
 #include "link/LinkWorker.h"
 
 class LinkTestOwner {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     struct UpdateSeen {
@@ -139,7 +139,7 @@ public:
         return Count(message);
     }
 
-private:
+  private:
     struct Message {
         UINT message;
         WPARAM wParam;

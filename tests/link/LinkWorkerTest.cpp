@@ -35,7 +35,7 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
 // Each test gets its own runtime folder, so the virtual ports folder is a
 // temporary one. Set before any thread of the test starts.
 class LinkWorkerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
         ASSERT_TRUE(EnsureVirtualPortsFolder(VirtualPortsFolder()));
@@ -64,8 +64,8 @@ TEST_F(LinkWorkerTest, TelemetryWaitingAtOpenPostsOneUpdateForThreeFrames) {
     status.engineState = 11;
     status.temperature = 600;
     const auto statusFrame = ecusim::EncodeTelemetry(1, status);
-    peer.Send(Concat({FrameWithRpm(100), FrameWithRpm(200),
-                      Bytes(statusFrame.begin(), statusFrame.end())}));
+    peer.Send(Concat(
+        {FrameWithRpm(100), FrameWithRpm(200), Bytes(statusFrame.begin(), statusFrame.end())}));
 
     LinkTestOwner owner;
     OpenOn(owner, "SIM0");

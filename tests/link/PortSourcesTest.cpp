@@ -41,13 +41,13 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 // A device registry laid out like /sys/class/tty, a dev folder and a virtual
 // ports folder, all in one temporary folder.
 class PortSourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sources_.sysClassTty = root_ / "sys";
         sources_.devFolder = root_ / "dev";
         sources_.virtualFolder = root_ / "ports";
-        for (const auto& folder : {sources_.sysClassTty, sources_.devFolder,
-                                   sources_.virtualFolder}) {
+        for (const auto& folder :
+             {sources_.sysClassTty, sources_.devFolder, sources_.virtualFolder}) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         }
         ASSERT_EQ(::mkdir((root_ / "sys/console").c_str(), 0700), 0);
@@ -81,11 +81,11 @@ protected:
 };
 
 TEST_F(PortSourcesTest, RealPortsLeaveOutPhantomsConsolesAndNonHardware) {
-    AddTerminal("ttyS0", "4:64", true, "4");    // the console
-    AddTerminal("ttyS1", "4:65", true, "0");    // phantom legacy port
-    AddTerminal("ttyS2", "4:66", true, "4");    // a real UART
-    AddTerminal("ttyUSB0", "188:0", true, "");  // adapter, no serial-core type
-    AddTerminal("tty1", "4:1", false, "");      // virtual terminal
+    AddTerminal("ttyS0", "4:64", true, "4");           // the console
+    AddTerminal("ttyS1", "4:65", true, "0");           // phantom legacy port
+    AddTerminal("ttyS2", "4:66", true, "4");           // a real UART
+    AddTerminal("ttyUSB0", "188:0", true, "");         // adapter, no serial-core type
+    AddTerminal("tty1", "4:1", false, "");             // virtual terminal
     AddTerminal("ttyACM0", "166:0", true, "", false);  // no device node
     EXPECT_EQ(Sorted(ListRealPorts(sources_)), (std::vector<std::string>{"ttyS2", "ttyUSB0"}));
 }
@@ -215,7 +215,7 @@ TEST(VirtualPortsFolderTest, IsCreatedPrivateAndRefusedWhenOpenToOthers) {
 
 // Counts the watch's notices and lets a test wait for the next one.
 class NoticeCounter {
-public:
+  public:
     void Notice() {
         {
             std::lock_guard lock(mutex_);
@@ -232,7 +232,7 @@ public:
         return count_;
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int count_ = 0;

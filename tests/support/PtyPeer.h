@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,7 +22,7 @@
 #include "platform/UniqueFd.h"
 
 class PtyPeer {
-public:
+  public:
     PtyPeer() {
         master_.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         char name[128];
@@ -115,7 +115,7 @@ public:
         master_.Reset();
     }
 
-private:
+  private:
     UniqueFd master_;
     UniqueFd keepOpen_;
     std::string path_;
@@ -124,7 +124,7 @@ private:
 
 // A private folder for one test, removed with everything in it.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         char pattern[] = "/tmp/tarvex-test-XXXXXX";
         if (::mkdtemp(pattern) == nullptr) {
@@ -143,6 +143,6 @@ public:
         return path_ + "/" + name;
     }
 
-private:
+  private:
     std::string path_;
 };

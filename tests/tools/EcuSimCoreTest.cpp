@@ -92,12 +92,13 @@ TEST(EcuSimCommandTest, PanelFramesAreReadAndBadOnesIgnored) {
         std::vector<Command> expected;
     };
     const std::vector<Case> cases = {
-        {"mode and action", {0xFF, 0x1D, 0xF4, 0x70, 0xFF, 0x20, 0x02, 0x7D},
+        {"mode and action",
+         {0xFF, 0x1D, 0xF4, 0x70, 0xFF, 0x20, 0x02, 0x7D},
          {{0x1D, 0xF4}, {0x20, 0x02}}},
-        {"setting pair", {0xFF, 0x30, 0x00, 0x2D, 0xFF, 0x40, 0x96, 0x57},
+        {"setting pair",
+         {0xFF, 0x30, 0x00, 0x2D, 0xFF, 0x40, 0x96, 0x57},
          {{0x30, 0x00}, {0x40, 0x96}}},
-        {"bad checksum dropped", {0xFF, 0x1D, 0xF4, 0x71, 0xFF, 0x10, 0x00, 0xEC},
-         {{0x10, 0x00}}},
+        {"bad checksum dropped", {0xFF, 0x1D, 0xF4, 0x71, 0xFF, 0x10, 0x00, 0xEC}, {{0x10, 0x00}}},
         {"noise before a frame", {0x00, 0xFF, 0x13, 0xFF, 0x18, 0x00, 0x9A}, {{0x18, 0x00}}},
         {"throttle low byte FF", {0xFF, 0x1F, 0xE8, 0xDF}, {{0x1F, 0xE8}}},
     };
@@ -119,7 +120,8 @@ Command Mode(unsigned mode, unsigned throttle) {
 }
 
 // Steps the engine for `seconds` and records every state it passes through.
-std::vector<std::uint8_t> StatesWhileRunning(EngineModel& engine, double seconds, const Command& command) {
+std::vector<std::uint8_t> StatesWhileRunning(EngineModel& engine, double seconds,
+                                             const Command& command) {
     std::vector<std::uint8_t> states = {engine.State()};
     for (double t = 0; t < seconds; t += 0.05) {
         engine.Apply(command);
@@ -133,7 +135,8 @@ std::vector<std::uint8_t> StatesWhileRunning(EngineModel& engine, double seconds
 
 TEST(EngineModelTest, StartsThroughTheSequenceToRunningWithin15Seconds) {
     EngineModel engine;
-    EXPECT_EQ(StatesWhileRunning(engine, 0.2, Mode(2, 0)), (std::vector<std::uint8_t>{kStop, kReady}));
+    EXPECT_EQ(StatesWhileRunning(engine, 0.2, Mode(2, 0)),
+              (std::vector<std::uint8_t>{kStop, kReady}));
     EXPECT_EQ(StatesWhileRunning(engine, 15.0, Mode(3, 0)),
               (std::vector<std::uint8_t>{kReady, kIgnStickDown, kPreheat, kIgnition, kFuelramp,
                                          kRunning}));
@@ -143,7 +146,8 @@ TEST(EngineModelTest, StartsThroughTheSequenceToRunningWithin15Seconds) {
 TEST(EngineModelTest, WaitsForTheStickDownBeforePreheat) {
     EngineModel engine;
     StatesWhileRunning(engine, 0.2, Mode(2, 0));
-    EXPECT_EQ(StatesWhileRunning(engine, 2.0, Mode(3, 600)), (std::vector<std::uint8_t>{kReady, kIgnStickDown}));
+    EXPECT_EQ(StatesWhileRunning(engine, 2.0, Mode(3, 600)),
+              (std::vector<std::uint8_t>{kReady, kIgnStickDown}));
 }
 
 TEST(EngineModelTest, RunningFollowsTheThrottleAndStopCoolsDown) {
@@ -158,7 +162,8 @@ TEST(EngineModelTest, RunningFollowsTheThrottleAndStopCoolsDown) {
     EXPECT_GT(full.pumpVoltage, idle.pumpVoltage);
     EXPECT_EQ(full.throttlePercent, 100);
 
-    EXPECT_EQ(StatesWhileRunning(engine, 30.0, Mode(1, 0)), (std::vector<std::uint8_t>{kRunning, kCooling, kStop}));
+    EXPECT_EQ(StatesWhileRunning(engine, 30.0, Mode(1, 0)),
+              (std::vector<std::uint8_t>{kRunning, kCooling, kStop}));
     EXPECT_LT(engine.Values().temperature, EngineModel::kCoolDoneTemperature);
 }
 

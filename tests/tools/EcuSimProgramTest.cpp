@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 // Runs the simulator with its output on a pipe.
 class Simulator {
-public:
+  public:
     explicit Simulator(std::vector<std::string> args) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -88,14 +88,14 @@ public:
         return status;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     UniqueFd output_;
     std::string buffered_;
 };
 
 class EcuSimProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1); }
     void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
 

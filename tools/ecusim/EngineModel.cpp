@@ -9,7 +9,9 @@ namespace {
 constexpr std::uint8_t kTestStates[] = {kExhaustAir,   kTestGlowPlug, kTestFuelValve,
                                         kTestGasValve, kTestPump,     kTestStarter};
 
-bool IsTest(std::uint8_t state) { return state >= kTestGlowPlug && state <= kExhaustAir; }
+bool IsTest(std::uint8_t state) {
+    return state >= kTestGlowPlug && state <= kExhaustAir;
+}
 
 bool IsBurning(std::uint8_t state) {
     return state == kIgnition || state == kFuelramp || state == kRunning || state == kPreheat;
@@ -19,9 +21,12 @@ bool IsBurning(std::uint8_t state) {
 
 unsigned EngineModel::FramesPerSecond() const noexcept {
     switch (values_.rateCode) {
-        case 1: return 50;
-        case 2: return 100;
-        default: return 20;
+        case 1:
+            return 50;
+        case 2:
+            return 100;
+        default:
+            return 20;
     }
 }
 

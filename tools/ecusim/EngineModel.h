@@ -27,7 +27,7 @@ enum EngineState : std::uint8_t {
 };
 
 class EngineModel {
-public:
+  public:
     // Durations of the timed states, in seconds of model time.
     static constexpr double kStickCheckSeconds = 0.5;  // Ign(StickDown) at least this long
     static constexpr double kPreheatSeconds = 3.0;
@@ -49,7 +49,7 @@ public:
     // Telemetry frames per second at the current rate code.
     [[nodiscard]] unsigned FramesPerSecond() const noexcept;
 
-private:
+  private:
     void Enter(std::uint8_t state);
     void ApplyMode(unsigned mode, unsigned throttle);
     void ApplyAction(std::uint8_t value);

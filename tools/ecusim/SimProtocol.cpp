@@ -6,8 +6,12 @@ namespace ecusim {
 
 namespace {
 
-std::uint8_t Low(unsigned v) { return static_cast<std::uint8_t>(v & 0xFF); }
-std::uint8_t High(unsigned v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); }
+std::uint8_t Low(unsigned v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+std::uint8_t High(unsigned v) {
+    return static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
 
 }  // namespace
 
@@ -20,9 +24,9 @@ TelemetryFrame EncodeTelemetry(int type, const Telemetry& v) {
         case 1: {
             const unsigned temperature = static_cast<unsigned>(v.temperature + 50) & 0x7FF;
             f[3] = static_cast<std::uint8_t>((v.engineState & 0x1F) | ((v.errorCode & 0x07) << 5));
-            f[4] = static_cast<std::uint8_t>(((v.errorCode >> 3) & 0x03) |
-                                             ((temperature >> 8) << 2) |
-                                             ((v.switchState & 0x03) << 5));
+            f[4] =
+                static_cast<std::uint8_t>(((v.errorCode >> 3) & 0x03) | ((temperature >> 8) << 2) |
+                                          ((v.switchState & 0x03) << 5));
             f[5] = Low(temperature);
             break;
         }

@@ -45,11 +45,11 @@ struct Command {
 // value) in the received stream; a candidate that fails the check slides by
 // one byte, so the decoder gets back in step after noise.
 class CommandDecoder {
-public:
+  public:
     [[nodiscard]] std::optional<Command> Feed(std::uint8_t byte);
     [[nodiscard]] unsigned Rejected() const noexcept { return rejected_; }
 
-private:
+  private:
     std::array<std::uint8_t, 4> window_{};
     unsigned count_ = 0;
     unsigned rejected_ = 0;

@@ -175,7 +175,7 @@ UniqueFd SignalDescriptor() {
 }
 
 class Simulator {
-public:
+  public:
     Simulator(const Options& options, Pty& pty) : options_(options), pty_(pty) {
         model_.Apply({0x20, static_cast<std::uint8_t>(
                                 options.rate == 100 ? 9 : (options.rate == 50 ? 8 : 7))});
@@ -221,7 +221,7 @@ public:
         return now + std::chrono::microseconds(1000000 / model_.FramesPerSecond());
     }
 
-private:
+  private:
     void DropUnreadBacklog() {
         int unread = 0;
         if (::ioctl(pty_.slave.Get(), FIONREAD, &unread) == 0 && unread > kUnreadLimit) {
@@ -285,8 +285,7 @@ int Run(const Options& options) {
             continue;
         }
         Clock::time_point wake = hangup ? std::min(nextFrame, *hangup) : nextFrame;
-        const auto waitMs =
-            std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
         pollfd fds[2] = {{pty->master.Get(), POLLIN, 0}, {signals.Get(), POLLIN, 0}};
         if (::poll(fds, 2, static_cast<int>(waitMs)) < 0 && errno != EINTR) {
             break;
