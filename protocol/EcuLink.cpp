@@ -1,70 +1,142 @@
-// The telemetry decoder (a sliding 6-byte window closed by a checksum byte)
-// and the command encoder (one or two 4-byte frames per transmit tick).
+// The telemetry frame decoder and the command frame encoder of the link
+// record. Both keep all their state in the record itself, so that the link
+// worker and the transmit tick need nothing else.
 #include "protocol/EcuLink.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
-constexpr std::uint8_t kFrameStart = 0xFF;
+// Telemetry frame: byte 0 carries the sync nibble and the frame type, bytes
+// 1 and 2 the speed, bytes 3 to 5 the type's data; the checksum byte that
+// follows is never stored.
+constexpr std::uint8_t kWindowSize = 6;
+constexpr std::uint8_t kSyncMask = 0xF0;
+constexpr std::uint8_t kSyncMark = 0xF0;
+constexpr std::uint8_t kTypeMask = 0x0F;
 
-void PutCommandFrame(std::uint8_t* frame, std::uint8_t command, std::uint8_t value) noexcept {
+enum FrameType : std::uint8_t {
+    kStatusFrame = 1,
+    kVoltageFrame = 2,
+    kThrottleFrame = 3,
+    kCurrentFrame = 4,
+    kSettingsFrame = 5,
+    kLimitsFrame = 6,
+};
+
+constexpr std::uint8_t kThrottlePercentMax = 100;
+constexpr std::uint8_t kRpmAccMin = 10;
+constexpr std::uint8_t kRpmAccMax = 70;
+constexpr std::int16_t kTemperatureOffset = 50;
+
+// Command frame: start mark, command, value, checksum of command and value.
+constexpr std::uint8_t kStartMark = 0xFF;
+constexpr std::uint8_t kModeCommand = 0x10;
+constexpr std::uint8_t kActionCommand = 0x20;
+constexpr std::uint8_t kSettingLead = 0x30;
+constexpr std::uint8_t kIgnPumpCommand = 0x40;
+constexpr std::uint8_t kRpmAccCommand = 0x50;
+constexpr std::uint8_t kRate20HzRequest = 7;
+constexpr std::uint8_t kRate50HzRequest = 8;
+constexpr std::uint8_t kRate100HzRequest = 9;
+constexpr std::uint16_t kOneFrame = 4;
+constexpr std::uint16_t kTwoFrames = 8;
+
+[[nodiscard]] std::uint16_t LittleEndian16(std::uint8_t low, std::uint8_t high) noexcept {
+    return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+[[nodiscard]] bool CandidateAccepted(const std::uint8_t (&window)[kWindowSize],
+                                     std::uint8_t checksum) noexcept {
+    // The sync test is cheap and rejects most noise before any checksum work.
+    return (window[0] & kSyncMask) == kSyncMark && Crc8(window, kWindowSize) == checksum;
+}
+
+void SlideWindow(std::uint8_t (&window)[kWindowSize], std::uint8_t newest) noexcept {
+    // Byte by byte: each load then reads a byte that the previous call stored
+    // as a byte, which the processor forwards without a stall.
+    window[0] = window[1];
+    window[1] = window[2];
+    window[2] = window[3];
+    window[3] = window[4];
+    window[4] = window[5];
+    window[5] = newest;
+}
+
+void StoreFields(EcuLink& link, std::uint8_t type, const std::uint8_t (&w)[kWindowSize]) noexcept {
+    switch (type) {
+        case kStatusFrame:
+            link.UnpackStatus();
+            break;
+        case kVoltageFrame:
+            link.rcVoltage = w[3];
+            link.powerVoltage = w[4];
+            link.pumpVoltage = w[5];
+            break;
+        case kThrottleFrame:
+            link.throttlePercent = std::min(w[3], kThrottlePercentMax);
+            link.type3Word = std::uint32_t{LittleEndian16(w[4], w[5])} * 2U;
+            break;
+        case kCurrentFrame:
+            link.current = static_cast<std::uint16_t>(LittleEndian16(w[3], w[4]) & 0x1FFU);
+            break;
+        case kSettingsFrame:
+            link.ignPumpVoltage = static_cast<std::uint16_t>(w[3] * 2U);
+            link.rpmAcc = std::clamp(w[4], kRpmAccMin, kRpmAccMax);
+            break;
+        case kLimitsFrame:
+            link.maxRpm = std::uint32_t{w[3]} * 1000U;
+            link.maxPumpVoltage = w[4];
+            link.protocolVersion = static_cast<std::uint8_t>(w[5] >> 2);
+            link.updateRate = static_cast<std::uint8_t>(w[5] & 0x03U);
+            break;
+        default:
+            // Other types carry only the speed.
+            break;
+    }
+}
+
+void WriteCommandFrame(std::uint8_t* frame, std::uint8_t command, std::uint8_t value) noexcept {
     frame[1] = command;
     frame[2] = value;
     frame[3] = Crc8(frame + 1, 2);
 }
 
-std::uint16_t Le16(std::uint8_t low, std::uint8_t high) noexcept {
-    return static_cast<std::uint16_t>((high << 8) | low);
+[[nodiscard]] std::uint8_t ModeCommandByte(std::uint8_t mode, std::uint16_t throttle) noexcept {
+    return static_cast<std::uint8_t>(kModeCommand | ((mode & 0x03U) << 2) |
+                                     ((throttle >> 8) & 0x03U));
+}
+
+[[nodiscard]] std::uint8_t RateRequestValue(std::uint8_t selection) noexcept {
+    switch (selection) {
+        case 0:
+            return kRate20HzRequest;
+        case 1:
+            return kRate50HzRequest;
+        default:
+            // Any selection past the list's last entry asks for the fastest rate.
+            return kRate100HzRequest;
+    }
 }
 
 }  // namespace
 
 std::uint16_t EcuLink::FeedByte(std::uint8_t byte) noexcept {
-    if (rxCount < 6) {
-        rxWindow[rxCount++] = byte;
+    if (rxCount < kWindowSize) {
+        // Filling: the window is not a candidate until it holds six bytes.
+        rxWindow[rxCount] = byte;
+        ++rxCount;
         return 0;
     }
-    const bool accepted = (rxWindow[0] & 0xF0) == 0xF0 && Crc8(rxWindow, 6) == byte;
-    if (!accepted) {
-        for (int i = 0; i < 5; ++i) {
-            rxWindow[i] = rxWindow[i + 1];
-        }
-        rxWindow[5] = byte;
+    if (!CandidateAccepted(rxWindow, byte)) {
+        // The rejected byte is kept: it may be part of the next candidate.
+        SlideWindow(rxWindow, byte);
         return 0;
     }
     rxCount = 0;
-    rpm = static_cast<std::uint32_t>(Le16(rxWindow[1], rxWindow[2])) * 10U;
-    const std::uint8_t b3 = rxWindow[3];
-    const std::uint8_t b4 = rxWindow[4];
-    const std::uint8_t b5 = rxWindow[5];
-    switch (rxWindow[0] & 0x0F) {
-        case 1:
-            UnpackStatus();
-            break;
-        case 2:
-            rcVoltage = b3;
-            powerVoltage = b4;
-            pumpVoltage = b5;
-            break;
-        case 3:
-            throttlePercent = b3 > 100 ? std::uint8_t{100} : b3;
-            type3Word = static_cast<std::uint32_t>(Le16(b4, b5)) * 2U;
-            break;
-        case 4:
-            current = static_cast<std::uint16_t>(Le16(b3, b4) & 0x1FF);
-            break;
-        case 5:
-            ignPumpVoltage = static_cast<std::uint16_t>(b3 * 2);
-            rpmAcc = b4 < 10 ? std::uint8_t{10} : (b4 > 70 ? std::uint8_t{70} : b4);
-            break;
-        case 6:
-            maxRpm = static_cast<std::uint32_t>(b3) * 1000U;
-            maxPumpVoltage = b4;
-            protocolVersion = static_cast<std::uint8_t>(b5 >> 2);
-            updateRate = static_cast<std::uint8_t>(b5 & 0x03);
-            break;
-        default:
-            break;
-    }
+    rpm = std::uint32_t{LittleEndian16(rxWindow[1], rxWindow[2])} * 10U;
+    StoreFields(*this, rxWindow[0] & kTypeMask, rxWindow);
     return 1;
 }
 
@@ -72,44 +144,49 @@ void EcuLink::UnpackStatus() noexcept {
     const std::uint8_t b3 = rxWindow[3];
     const std::uint8_t b4 = rxWindow[4];
     const std::uint8_t b5 = rxWindow[5];
-    engineState = static_cast<std::uint32_t>(b3 & 0x1F);
-    errorCode = static_cast<std::uint32_t>(((b4 & 0x03) << 3) | (b3 >> 5));
-    const int temperatureNumber = (((b4 >> 2) & 0x07) << 8) | b5;
-    temperature = static_cast<std::int16_t>(temperatureNumber - 50);
-    switchState = static_cast<std::uint8_t>((b4 >> 5) & 0x03);
+    engineState = b3 & 0x1FU;
+    errorCode = ((b4 & 0x03U) << 3) | (b3 >> 5);
+    const unsigned temperatureNumber = (((b4 >> 2) & 0x07U) << 8) | b5;
+    temperature =
+        static_cast<std::int16_t>(static_cast<int>(temperatureNumber) - kTemperatureOffset);
+    switchState = static_cast<std::uint8_t>((b4 >> 5) & 0x03U);
 }
 
 std::uint16_t EcuLink::BuildCommandFrames(const std::uint8_t** start) noexcept {
     if (start != nullptr) {
         *start = txFrame;
     }
-    txFrame[0] = kFrameStart;
-    txFrame[4] = kFrameStart;
+    std::uint8_t* const first = txFrame;
+    std::uint8_t* const second = txFrame + kOneFrame;
+    first[0] = kStartMark;
+    second[0] = kStartMark;
+
+    // A setting replaces the mode frame for this one tick.
     if (ignPumpCmd != 0) {
-        PutCommandFrame(txFrame, 0x30, 0);
-        PutCommandFrame(txFrame + 4, 0x40, ignPumpCmd);
+        WriteCommandFrame(first, kSettingLead, 0);
+        WriteCommandFrame(second, kIgnPumpCommand, ignPumpCmd);
         ignPumpCmd = 0;
-        return 8;
+        return kTwoFrames;
     }
     if (rpmAccCmd != 0) {
-        PutCommandFrame(txFrame, 0x30, 0);
-        PutCommandFrame(txFrame + 4, 0x50, rpmAccCmd);
+        WriteCommandFrame(first, kSettingLead, 0);
+        WriteCommandFrame(second, kRpmAccCommand, rpmAccCmd);
         rpmAccCmd = 0;
-        return 8;
+        return kTwoFrames;
     }
-    const auto modeCommand =
-        static_cast<std::uint8_t>(0x10 | ((modeCmd & 3) << 2) | ((throttleCmd >> 8) & 3));
-    PutCommandFrame(txFrame, modeCommand, static_cast<std::uint8_t>(throttleCmd & 0xFF));
-    if (rateSelection != updateRate && protocolVersion >= 1) {
-        const std::uint8_t request = rateSelection == 0 ? 7 : (rateSelection == 1 ? 8 : 9);
-        PutCommandFrame(txFrame + 4, 0x20, request);
+
+    WriteCommandFrame(first, ModeCommandByte(modeCmd, throttleCmd),
+                      static_cast<std::uint8_t>(throttleCmd & 0xFFU));
+    if (rateSelection != updateRate.load() && protocolVersion.load() >= 1) {
+        // The rate request takes the action's place, and the action is dropped.
+        WriteCommandFrame(second, kActionCommand, RateRequestValue(rateSelection));
         testCmd = 0;
-        return 8;
+        return kTwoFrames;
     }
     if (testCmd != 0) {
-        PutCommandFrame(txFrame + 4, 0x20, testCmd);
+        WriteCommandFrame(second, kActionCommand, testCmd);
         testCmd = 0;
-        return 8;
+        return kTwoFrames;
     }
-    return 4;
+    return kOneFrame;
 }

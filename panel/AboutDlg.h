@@ -1,0 +1,14 @@
+// The About box: the icon, the version line and OK.
+#pragma once
+
+#include "panel/resource.h"
+#include "platform/Afx.h"
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg() : CDialog(IDD) {}
+    enum { IDD = IDD_ABOUTBOX };
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};

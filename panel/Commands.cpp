@@ -1,0 +1,99 @@
+// The refresh of the readouts and the operator's commands. No handler here
+// writes to the port: each sets a command field of m_link, and the next
+// transmit tick sends it.
+#include "panel/PanelLogic.h"
+#include "panel/TarvexDlg.h"
+#include "protocol/ReadoutTexts.h"
+
+LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
+    m_strEngineStatus = StateText(m_link);
+    m_strErrorCode = ErrorText(m_link);
+    m_strSwitch = SwitchText(m_link);
+    m_strRpm = RpmText(m_link);
+    m_strTemp = TemperatureText(m_link);
+    m_strRcVol = RcVoltageText(m_link);
+    m_strPwrVol = PowerVoltageText(m_link);
+    m_strPumpVol = PumpVoltageText(m_link);
+    m_strCurrent = CurrentText(m_link);
+    m_strThrottle = ThrottleText(m_link);
+    m_strMaxPumpVol = MaxPumpVoltageText(m_link);
+    m_strIgnPumpVol = IgnPumpVoltageText(m_link);
+    m_strMaxRpm = MaxRpmText(m_link);
+    m_strRpmAcc = RpmAccText(m_link);
+    m_strProtocolVersion = ProtocolVersionText(m_link);
+    UpdateData(FALSE);
+
+    // The component tests are for a stopped engine only. The six buttons
+    // always move together, so the first one tells their state.
+    const BOOL usable = m_link.engineState == 0 ? TRUE : FALSE;
+    if (m_btnExhaustAir.IsWindowEnabled() != usable) {
+        SetActionButtonsEnabled(usable);
+    }
+    return 0;
+}
+
+void CTarvexDlg::ChooseMode(std::uint8_t mode) {
+    m_link.modeCmd = mode;
+    const panel::TileFills fills = panel::TileFillsForMode(mode);
+    m_btnStop.m_crFill = fills.stop;
+    m_btnStop.Invalidate(TRUE);
+    m_btnReady.m_crFill = fills.ready;
+    m_btnReady.Invalidate(TRUE);
+    m_btnStart.m_crFill = fills.start;
+    m_btnStart.Invalidate(TRUE);
+}
+
+void CTarvexDlg::OnModeStop() { ChooseMode(1); }
+void CTarvexDlg::OnModeReady() { ChooseMode(2); }
+void CTarvexDlg::OnModeStart() { ChooseMode(3); }
+
+void CTarvexDlg::OnThrottleChange() {
+    const int live = m_throttleStick.m_nPos + m_throttleStick.m_nDragDelta;
+    const int capped = live > 1000 ? 1000 : live;
+    // The stick keeps its value within 0..1000; a negative value cannot
+    // reach here, but would wrap into a full-throttle command, so it is
+    // held at 0.
+    m_link.throttleCmd = static_cast<std::uint16_t>(capped < 0 ? 0 : capped);
+}
+
+void CTarvexDlg::OnExhaustAir() { m_link.testCmd = 1; }
+void CTarvexDlg::OnTestGlowPlug() { m_link.testCmd = 2; }
+void CTarvexDlg::OnTestFuelValve() { m_link.testCmd = 3; }
+void CTarvexDlg::OnTestIgniValve() { m_link.testCmd = 4; }
+void CTarvexDlg::OnTestPump() { m_link.testCmd = 5; }
+void CTarvexDlg::OnTestStarter() { m_link.testCmd = 6; }
+
+// The step is taken from what the controller last reported, never from a
+// command still waiting, so repeated clicks between two refreshes ask for
+// the same value.
+void CTarvexDlg::OnIgnPumpDeltaPos(NMHDR* notification, LRESULT* result) {
+    const auto* upDown = reinterpret_cast<const NMUPDOWN*>(notification);
+    if (const auto wanted =
+            panel::SteppedSetting(m_link.ignPumpVoltage, upDown->iDelta, panel::kIgnPumpRule)) {
+        m_link.ignPumpCmd = static_cast<std::uint8_t>(*wanted / 2);
+    }
+    *result = 0;
+}
+
+void CTarvexDlg::OnRpmAccDeltaPos(NMHDR* notification, LRESULT* result) {
+    const auto* upDown = reinterpret_cast<const NMUPDOWN*>(notification);
+    if (const auto wanted =
+            panel::SteppedSetting(m_link.rpmAcc, upDown->iDelta, panel::kRpmAccRule)) {
+        m_link.rpmAccCmd = static_cast<std::uint8_t>(*wanted);
+    }
+    *result = 0;
+}
+
+void CTarvexDlg::OnEnableCtrl() {
+    ChooseMode(1);
+    m_btnStop.EnableWindow(TRUE);
+    m_btnReady.EnableWindow(TRUE);
+    m_btnStart.EnableWindow(TRUE);
+    m_throttleStick.Invalidate(TRUE);
+    m_throttleStick.EnableWindow(TRUE);
+    m_btnEnableCtrl.ShowWindow(SW_HIDE);
+}
+
+void CTarvexDlg::OnUpdateRateChange() {
+    m_link.rateSelection = static_cast<std::uint8_t>(m_cbUpdateRate.GetCurSel());
+}

@@ -1,0 +1,48 @@
+#include "panel/PanelLogic.h"
+
+namespace panel {
+
+std::optional<int> SteppedSetting(int reported, int iDelta, SettingRule rule) {
+    int wanted = 0;
+    if (iDelta == -1) {
+        wanted = reported + rule.step;
+    } else if (iDelta == 1) {
+        wanted = reported - rule.step;
+    } else {
+        return std::nullopt;
+    }
+    if (wanted < rule.lower) {
+        wanted = rule.lower;
+    } else if (wanted > rule.upper) {
+        wanted = rule.upper;
+    }
+    if (wanted == reported) {
+        return std::nullopt;
+    }
+    return wanted;
+}
+
+TileFills TileFillsForMode(std::uint8_t mode) {
+    return TileFills{mode == 1 ? kTileSelected : kTileIdle, mode == 2 ? kTileSelected : kTileIdle,
+                     mode == 3 ? kTileSelected : kTileIdle};
+}
+
+int ScaleEdge(int edge, int extent, int previous) {
+    // Formed in 64 bits and narrowed: the same value as the 32-bit product for
+    // every screen-sized input, without overflow for absurd ones.
+    const std::int64_t product = static_cast<std::int64_t>(edge) * extent;
+    return static_cast<int>(product / previous);
+}
+
+int FontHeightForClientWidth(int clientWidth) { return clientWidth / -40; }
+
+Rect ScaleRect(const Rect& r, int cx, int cy, int previousWidth, int previousHeight) {
+    return Rect{ScaleEdge(r.left, cx, previousWidth), ScaleEdge(r.top, cy, previousHeight),
+                ScaleEdge(r.right, cx, previousWidth), ScaleEdge(r.bottom, cy, previousHeight)};
+}
+
+Point CentredIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {
+    return Point{(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
+}
+
+}  // namespace panel

@@ -1,0 +1,64 @@
+// The panel's arithmetic, kept free of any window so that it can be tested on
+// its own: the settings' up/down steps, the mode tiles' colours, the
+// proportional layout, and where the icon goes while the panel is minimised.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/WinTypes.h"
+
+namespace panel {
+
+inline constexpr COLORREF kTileSelected = 0x64FF64;  // RGB(100, 255, 100)
+inline constexpr COLORREF kTileIdle = 0xB4B4B4;      // RGB(180, 180, 180)
+
+// One of the two settings that the up/down arrows change: the value the
+// controller reports moves by `step` within [lower, upper].
+struct SettingRule {
+    int step;
+    int lower;
+    int upper;
+};
+inline constexpr SettingRule kIgnPumpRule{2, 10, 500};  // hundredths of a volt
+inline constexpr SettingRule kRpmAccRule{1, 10, 70};
+
+// The new setting that an arrow asks for, or nothing. iDelta -1 is the upper
+// arrow (one step up), +1 the lower arrow (one step down); any other change,
+// such as the larger ones of a held arrow, asks for nothing. A new value equal
+// to the reported one asks for nothing either.
+[[nodiscard]] std::optional<int> SteppedSetting(int reported, int iDelta, SettingRule rule);
+
+// The fills of the Stop, Ready and Start tiles for a chosen mode (1..3).
+struct TileFills {
+    COLORREF stop;
+    COLORREF ready;
+    COLORREF start;
+};
+[[nodiscard]] TileFills TileFillsForMode(std::uint8_t mode);
+
+// Proportional layout: one edge scaled from the previous client extent to the
+// new one, as a 32-bit product truncated toward zero. `previous` must not be 0.
+[[nodiscard]] int ScaleEdge(int edge, int extent, int previous);
+
+// Character height of the controls' font for a client width: one fortieth of
+// the width, as the negative (character-height) form of a font height.
+[[nodiscard]] int FontHeightForClientWidth(int clientWidth);
+
+struct Rect {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+[[nodiscard]] Rect ScaleRect(const Rect& r, int cx, int cy, int previousWidth, int previousHeight);
+
+// Top-left corner of an icon centred in a client area.
+struct Point {
+    int x;
+    int y;
+};
+[[nodiscard]] Point CentredIconOrigin(int clientWidth, int clientHeight, int iconWidth,
+                                      int iconHeight);
+
+}  // namespace panel

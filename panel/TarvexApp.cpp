@@ -1,0 +1,26 @@
+#include "panel/TarvexApp.h"
+
+#include "panel/TarvexDlg.h"
+
+// clang-format off
+BEGIN_MESSAGE_MAP(CTarvexApp, CWinApp)
+    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+// clang-format on
+
+BOOL CTarvexApp::InitInstance() {
+    INITCOMMONCONTROLSEX classes{};
+    classes.dwSize = sizeof classes;
+    classes.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&classes);
+
+    CWinApp::InitInstance();
+    AfxEnableControlContainer();
+    SetRegistryKey("Local AppWizard-Generated Applications");
+
+    CTarvexDlg dlg;
+    m_pMainWnd = &dlg;
+    [[maybe_unused]] const INT_PTR result = dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

@@ -1,0 +1,13 @@
+// The application: it runs the panel modally and ends when the panel ends.
+#pragma once
+
+#include "platform/Afx.h"
+
+class CTarvexApp : public CWinApp {
+public:
+    CTarvexApp() = default;
+    BOOL InitInstance() override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,127 @@
+// The control panel: one modal dialog that shows the controller's telemetry,
+// turns the operator's actions into commands for the link, lists the serial
+// ports and owns the link to the controller.
+//
+// Threads: everything here runs on the UI thread except the link worker,
+// which uses the link members (m_dwWorkerThreadId to m_ovWrite,
+// m_strPortName, m_link) by the rules in link/LinkWorker.h.
+#pragma once
+
+#include "controls/CColorButton.h"
+#include "controls/CColorSlider.h"
+#include "link/LinkOwner.h"
+#include "panel/resource.h"
+#include "platform/Afx.h"
+#include "platform/WorkerThread.h"
+#include "protocol/EcuLink.h"
+
+class CTarvexDlg : public CDialog {
+public:
+    explicit CTarvexDlg(CWnd* parent = nullptr);
+    ~CTarvexDlg() override;
+    CTarvexDlg(const CTarvexDlg&) = delete;
+    CTarvexDlg& operator=(const CTarvexDlg&) = delete;
+
+    enum { IDD = IDD_TARVEX_DIALOG };
+
+    // Empties fourteen readouts (the protocol version keeps its text), shows
+    // "20Hz" in the update-rate list without changing the chosen rate, and
+    // pushes the texts to the controls.
+    void ResetReadouts();
+
+    // Rebuilds the port list from the machine's serial ports and repairs the
+    // choice: a chosen port that is gone gives way to the first listed one.
+    void RefreshPortList();
+
+    // The members, in this order.
+    HICON m_hIcon;
+    CComboBox m_cbPort;
+    CComboBox m_cbUpdateRate;
+    CColorButton m_btnStop;
+    CColorButton m_btnReady;
+    CColorButton m_btnStart;
+    CButton m_btnExhaustAir;
+    CButton m_btnTestGlowPlug;
+    CButton m_btnTestFuelValve;
+    CButton m_btnTestIgniValve;
+    CButton m_btnTestPump;
+    CButton m_btnTestStarter;
+    CButton m_btnEnableCtrl;
+    CColorSlider m_throttleStick;
+    CString m_strEngineStatus;
+    CString m_strErrorCode;
+    CString m_strRpm;
+    CString m_strTemp;
+    CString m_strPumpVol;
+    CString m_strPwrVol;
+    CString m_strRcVol;
+    CString m_strThrottle;
+    CString m_strSwitch;
+    CString m_strMaxPumpVol;
+    CString m_strMaxRpm;
+    CString m_strIgnPumpVol;
+    CString m_strRpmAcc;
+    CString m_strCurrent;
+    CString m_strProtocolVersion;
+    DWORD m_dwWorkerThreadId = 0;
+    PortHandle m_hPort;
+    PortLock m_hPortLock;
+    IoContext m_ovRead;
+    IoContext m_ovWrite;
+    RECT m_rcClient;
+    CFont m_font;
+    CString m_strPortName;
+    EcuLink m_link;
+
+    // The link worker's thread: its stop request and its end. Declared last
+    // so that it is stopped before anything it uses is destroyed, should the
+    // window never have been destroyed.
+    WorkerThread m_worker;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+
+    // Start-up, painting and stop.
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    void OnDestroy();
+
+    // Ports and the link.
+    BOOL OnDeviceChange(UINT eventType, DWORD_PTR data);
+    void OnPortChange();
+    void OnTimer(UINT_PTR id);
+
+    // Telemetry and the operator's commands.
+    LRESULT OnEcuUpdate(WPARAM wParam, LPARAM lParam);
+    void OnModeStop();
+    void OnModeReady();
+    void OnModeStart();
+    void OnThrottleChange();
+    void OnExhaustAir();
+    void OnTestGlowPlug();
+    void OnTestFuelValve();
+    void OnTestIgniValve();
+    void OnTestPump();
+    void OnTestStarter();
+    void OnIgnPumpDeltaPos(NMHDR* notification, LRESULT* result);
+    void OnRpmAccDeltaPos(NMHDR* notification, LRESULT* result);
+    void OnEnableCtrl();
+    void OnUpdateRateChange();
+
+    // Proportional resizing.
+    void OnSize(UINT type, int cx, int cy);
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ChooseMode(std::uint8_t mode);
+    void SetActionButtonsEnabled(BOOL enabled);
+    // Closes the open port, if any, under the port lock; true when one was open.
+    bool ClosePort();
+
+    friend class PanelTestAccess;
+};
+
+static_assert(LinkOwner<CTarvexDlg>, "the panel must provide what the link worker uses");

@@ -1,0 +1,104 @@
+#include "panel/PanelLogic.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using panel::kIgnPumpRule;
+using panel::kRpmAccRule;
+using panel::SettingRule;
+
+struct StepCase {
+    const char* what;
+    SettingRule rule;
+    int reported;
+    int iDelta;
+    std::optional<int> wanted;
+};
+
+class SettingStep : public testing::TestWithParam<StepCase> {};
+
+TEST_P(SettingStep, AsksForTheExpectedValue) {
+    const StepCase& c = GetParam();
+    EXPECT_EQ(panel::SteppedSetting(c.reported, c.iDelta, c.rule), c.wanted) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpDownArrows, SettingStep,
+    testing::Values(
+        StepCase{"ign 300 up", kIgnPumpRule, 300, -1, 302},
+        StepCase{"ign 300 down", kIgnPumpRule, 300, 1, 298},
+        StepCase{"ign 500 up stays", kIgnPumpRule, 500, -1, std::nullopt},
+        StepCase{"ign 500 down", kIgnPumpRule, 500, 1, 498},
+        StepCase{"ign 10 down stays", kIgnPumpRule, 10, 1, std::nullopt},
+        StepCase{"ign 0 up", kIgnPumpRule, 0, -1, 10},
+        StepCase{"ign 0 down", kIgnPumpRule, 0, 1, 10},
+        StepCase{"ign 510 up", kIgnPumpRule, 510, -1, 500},
+        StepCase{"ign 510 down", kIgnPumpRule, 510, 1, 500},
+        StepCase{"acc 40 up", kRpmAccRule, 40, -1, 41},
+        StepCase{"acc 40 down", kRpmAccRule, 40, 1, 39},
+        StepCase{"acc 70 up stays", kRpmAccRule, 70, -1, std::nullopt},
+        StepCase{"acc 0 up", kRpmAccRule, 0, -1, 10},
+        StepCase{"acc 0 down", kRpmAccRule, 0, 1, 10},
+        StepCase{"held arrow +5", kRpmAccRule, 40, 5, std::nullopt},
+        StepCase{"held arrow -5", kIgnPumpRule, 300, -5, std::nullopt},
+        StepCase{"no change", kRpmAccRule, 40, 0, std::nullopt}));
+
+TEST(TileFills, ExactlyTheChosenModeIsGreen) {
+    struct Case {
+        std::uint8_t mode;
+        COLORREF stop, ready, start;
+    };
+    const Case cases[] = {{1, 0x64FF64, 0xB4B4B4, 0xB4B4B4},
+                          {2, 0xB4B4B4, 0x64FF64, 0xB4B4B4},
+                          {3, 0xB4B4B4, 0xB4B4B4, 0x64FF64},
+                          {0, 0xB4B4B4, 0xB4B4B4, 0xB4B4B4}};
+    for (const Case& c : cases) {
+        const panel::TileFills f = panel::TileFillsForMode(c.mode);
+        EXPECT_EQ(f.stop, c.stop) << int(c.mode);
+        EXPECT_EQ(f.ready, c.ready) << int(c.mode);
+        EXPECT_EQ(f.start, c.start) << int(c.mode);
+    }
+}
+
+TEST(Layout, ScalesEachEdgeOnItsOwnAndTruncates) {
+    // 396 x 282 to 1920 x 1017.
+    const panel::Rect r = panel::ScaleRect({10, 200, 91, 230}, 1920, 1017, 396, 282);
+    EXPECT_EQ(r.left, 48);
+    EXPECT_EQ(r.right, 441);
+    EXPECT_EQ(r.right - r.left, 393);
+    EXPECT_EQ(r.top, 721);
+    EXPECT_EQ(r.bottom, 829);  // 230 * 1017 / 282 = 829.4
+    // Negative edges truncate toward zero.
+    EXPECT_EQ(panel::ScaleEdge(-7, 3, 2), -10);
+}
+
+TEST(Layout, EqualSizeLeavesEdgesWhereTheyAre) {
+    const panel::Rect r = panel::ScaleRect({13, 17, 101, 55}, 640, 480, 640, 480);
+    EXPECT_EQ(r.left, 13);
+    EXPECT_EQ(r.top, 17);
+    EXPECT_EQ(r.right, 101);
+    EXPECT_EQ(r.bottom, 55);
+}
+
+TEST(Layout, MaximiseThenRestoreMayLoseAPixel) {
+    const int up = panel::ScaleEdge(91, 1920, 396);
+    const int back = panel::ScaleEdge(up, 396, 1920);
+    EXPECT_EQ(back, 90);
+}
+
+TEST(Layout, FontHeightIsAFortiethOfTheWidth) {
+    const std::pair<int, int> cases[] = {{1920, -48}, {1000, -25}, {79, -1}, {39, 0}, {0, 0}};
+    for (auto [width, height] : cases) {
+        EXPECT_EQ(panel::FontHeightForClientWidth(width), height) << width;
+    }
+}
+
+TEST(MinimisedIcon, IsCentred) {
+    EXPECT_EQ(panel::CentredIconOrigin(0, 0, 32, 32).x, -15);
+    EXPECT_EQ(panel::CentredIconOrigin(0, 0, 32, 32).y, -15);
+    EXPECT_EQ(panel::CentredIconOrigin(160, 100, 32, 32).x, 64);
+    EXPECT_EQ(panel::CentredIconOrigin(160, 100, 32, 32).y, 34);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Test-side helpers for the link protocol: an independent bit-by-bit
+// checksum, telemetry frame construction, and a copy of every telemetry
+// field that can be compared as a whole.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "protocol/EcuLink.h"
+
+namespace tarvex_test {
+
+// CRC-8/MAXIM-DOW computed bit by bit, without a table, so that the decoder
+// and encoder tests do not rely on the code they check.
+inline std::uint8_t ReferenceCrc8(const std::uint8_t* bytes, std::size_t count) {
+    std::uint8_t crc = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = static_cast<std::uint8_t>((crc & 1U) ? (crc >> 1) ^ 0x8CU : crc >> 1);
+        }
+    }
+    return crc;
+}
+
+inline std::uint8_t ReferenceCrc8(const std::vector<std::uint8_t>& bytes) {
+    return ReferenceCrc8(bytes.data(), bytes.size());
+}
+
+using Frame = std::array<std::uint8_t, 7>;
+
+// A valid telemetry frame: sync nibble, type, speed in tens of rpm, three
+// data bytes, checksum.
+inline Frame MakeFrame(std::uint8_t type, std::uint16_t speedTens, std::uint8_t b3, std::uint8_t b4,
+                       std::uint8_t b5) {
+    Frame frame{static_cast<std::uint8_t>(0xF0U | (type & 0x0FU)),
+                static_cast<std::uint8_t>(speedTens & 0xFFU),
+                static_cast<std::uint8_t>(speedTens >> 8),
+                b3,
+                b4,
+                b5,
+                0};
+    frame[6] = ReferenceCrc8(frame.data(), 6);
+    return frame;
+}
+
+// Feeds bytes in order and returns what each call returned.
+template <typename Bytes>
+std::vector<std::uint16_t> FeedAll(EcuLink& link, const Bytes& bytes) {
+    std::vector<std::uint16_t> results;
+    for (std::uint8_t byte : bytes) {
+        results.push_back(link.FeedByte(byte));
+    }
+    return results;
+}
+
+// Every telemetry field, widened, in record order.
+struct Telemetry {
+    std::int64_t protocolVersion = 0;
+    std::int64_t errorCode = 0;
+    std::int64_t engineState = 0;
+    std::int64_t temperature = 0;
+    std::int64_t rpm = 0;
+    std::int64_t maxRpm = 0;
+    std::int64_t current = 0;
+    std::int64_t rcVoltage = 0;
+    std::int64_t powerVoltage = 0;
+    std::int64_t pumpVoltage = 0;
+    std::int64_t maxPumpVoltage = 0;
+    std::int64_t ignPumpVoltage = 0;
+    std::int64_t rpmAcc = 0;
+    std::int64_t throttlePercent = 0;
+    std::int64_t switchState = 0;
+    std::int64_t type3Word = 0;
+    std::int64_t updateRate = 0;
+
+    friend bool operator==(const Telemetry&, const Telemetry&) = default;
+};
+
+inline Telemetry TelemetryOf(const EcuLink& link) {
+    return Telemetry{link.protocolVersion,
+                     link.errorCode,
+                     link.engineState,
+                     link.temperature,
+                     link.rpm,
+                     link.maxRpm,
+                     link.current,
+                     link.rcVoltage,
+                     link.powerVoltage,
+                     link.pumpVoltage,
+                     link.maxPumpVoltage,
+                     link.ignPumpVoltage,
+                     link.rpmAcc,
+                     link.throttlePercent,
+                     link.switchState,
+                     link.type3Word,
+                     link.updateRate};
+}
+
+inline void PrintTo(const Telemetry& t, std::ostream* os) {
+    *os << "{protocolVersion " << t.protocolVersion << ", errorCode " << t.errorCode
+        << ", engineState " << t.engineState << ", temperature " << t.temperature << ", rpm "
+        << t.rpm << ", maxRpm " << t.maxRpm << ", current " << t.current << ", rcVoltage "
+        << t.rcVoltage << ", powerVoltage " << t.powerVoltage << ", pumpVoltage " << t.pumpVoltage
+        << ", maxPumpVoltage " << t.maxPumpVoltage << ", ignPumpVoltage " << t.ignPumpVoltage
+        << ", rpmAcc " << t.rpmAcc << ", throttlePercent " << t.throttlePercent << ", switchState "
+        << t.switchState << ", type3Word " << t.type3Word << ", updateRate " << t.updateRate << "}";
+}
+
+// Names the cases of a parameterised test after their `name` member.
+struct CaseName {
+    template <typename Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
+        return param.param.name;
+    }
+};
+
+}  // namespace tarvex_test
