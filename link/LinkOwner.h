@@ -1,0 +1,41 @@
+// What the link worker and the transmit tick need from the window that owns
+// the link: its link members, posting a message to it, and its timers. The
+// panel provides exactly this; tests provide a small owner of their own.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+#include "platform/CString.h"
+#include "platform/PortHandle.h"
+#include "platform/PortLock.h"
+#include "platform/SerialPort.h"
+#include "platform/WinTypes.h"
+#include "protocol/EcuLink.h"
+
+// Posted to the owner after a read that completed at least one telemetry
+// frame; wParam and lParam are 0 and the handler reads m_link.
+inline constexpr UINT WM_ECU_UPDATE = WM_USER + 1;
+
+// The transmit timer: identifier 0, one tick every 20 ms.
+inline constexpr UINT_PTR kTransmitTimerId = 0;
+inline constexpr UINT kTransmitPeriodMs = 20;
+
+template <typename T>
+concept LinkOwner = requires(T& owner, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                             UINT elapse) {
+    // Queues a message for the owner's UI thread; never waits.
+    { owner.PostMessage(message, wParam, lParam) } -> std::same_as<BOOL>;
+    // Arms (or re-arms) timer `id`; callable from any thread, the ticks
+    // arrive as WM_TIMER on the owner's UI thread.
+    { owner.SetTimer(id, elapse, nullptr) } -> std::same_as<UINT_PTR>;
+    { owner.KillTimer(id) } -> std::same_as<BOOL>;
+
+    requires std::same_as<decltype(owner.m_dwWorkerThreadId), DWORD>;
+    requires std::same_as<decltype(owner.m_hPort), PortHandle>;
+    requires std::same_as<decltype(owner.m_hPortLock), PortLock>;
+    requires std::same_as<decltype(owner.m_ovRead), IoContext>;
+    requires std::same_as<decltype(owner.m_ovWrite), IoContext>;
+    requires std::same_as<decltype(owner.m_strPortName), CString>;
+    requires std::same_as<decltype(owner.m_link), EcuLink>;
+};

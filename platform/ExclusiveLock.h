@@ -1,0 +1,15 @@
+// Exclusive use of an open device: an advisory whole-file lock that every
+// process honours, root included, plus the terminal's own exclusive mode,
+// which refuses further opens by other non-root programs. Kept apart from
+// SerialPort because both are properties of the device, not of the I/O.
+#pragma once
+
+// Takes both locks on `fd`. On failure returns false with `error` set:
+// EWOULDBLOCK when another open of the device holds the lock.
+[[nodiscard]] bool LockExclusive(int fd, int& error);
+
+// Leaves the terminal's exclusive mode before the descriptor is closed: the
+// mode belongs to the terminal, not to the descriptor, and would otherwise
+// outlive this open while another process keeps the device open. The
+// advisory lock goes with the descriptor.
+void UnlockExclusive(int fd) noexcept;

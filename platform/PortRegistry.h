@@ -1,0 +1,72 @@
+// The machine's serial ports as a list of names, read from the kernel's
+// device registry (sysfs) and from a folder of symbolic links to virtual
+// ports. Kept apart from SerialPort: this only looks, it never opens a
+// device.
+//
+// Names are bare (no slash). A name maps to its device path by one fixed
+// rule (DevicePathForPort):
+//   - a name that is empty, ".", "..", longer than 255 characters or holds a
+//     slash maps to nothing and is never listed;
+//   - a name for which <dev folder>/<name> exists maps there (ttyUSB0 ->
+//     /dev/ttyUSB0);
+//   - any other name maps to <virtual folder>/<name> (SIM0 -> the link SIM0
+//     in the virtual folder).
+// The listing follows the same rule: a virtual link whose name exists in the
+// dev folder is not listed, so every listed name maps to what was listed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PortSources {
+    std::string sysClassTty = "/sys/class/tty";
+    std::string devFolder = "/dev";
+    std::string virtualFolder;  // empty: no virtual ports
+};
+
+inline constexpr std::size_t kMaxPortNameLength = 255;
+
+[[nodiscard]] bool IsSafePortName(std::string_view name);
+[[nodiscard]] std::optional<std::string> DevicePathForPort(std::string_view name,
+                                                           const PortSources& sources);
+
+// Device numbers of every terminal that is now a system console (the entries
+// of <sysClassTty>/console/active, the virtual terminal behind tty0, and the
+// console and current-terminal aliases). Such a device is never listed and
+// must never be opened.
+[[nodiscard]] std::vector<dev_t> SystemConsoleDevices(const PortSources& sources);
+[[nodiscard]] bool IsSystemConsoleDevice(dev_t device, const PortSources& sources);
+
+// Real ports: entries of <sysClassTty> backed by a device, not phantom
+// (a serial-core port whose type is 0 has no hardware), not a console, with
+// a node in the dev folder. In the kernel's directory order.
+[[nodiscard]] std::vector<std::string> ListRealPorts(const PortSources& sources);
+
+// Virtual ports: symbolic links in the virtual folder that lead to a
+// character device that is not a console. Dangling links, links to other
+// kinds of file and unsafe names are left out. In directory order.
+[[nodiscard]] std::vector<std::string> ListVirtualPorts(const PortSources& sources);
+
+// The list as a source that is opened, read entry by entry and closed. The
+// entries are taken when it is opened: real ports first, then virtual ones.
+class PortRegistry {
+  public:
+    enum class EnumStatus { Ok, NoMoreItems };
+
+    // False when neither the device registry nor the virtual folder can be
+    // read: there is no source at all.
+    [[nodiscard]] bool Open(const PortSources& sources);
+    // The entry at `index`, or NoMoreItems past the last one.
+    [[nodiscard]] EnumStatus Enum(std::size_t index, std::string& name) const;
+    void Close() noexcept;
+    [[nodiscard]] bool IsOpen() const noexcept { return open_; }
+
+  private:
+    bool open_ = false;
+    std::vector<std::string> names_;
+};

@@ -1,0 +1,316 @@
+// The link worker and the transmit tick end to end: a test owner with its own
+// UI thread, real pseudo-terminals as the far end of the line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "link/LinkWorker.h"
+#include "tests/link/LinkTestOwner.h"
+#include "tests/support/PtyPeer.h"
+#include "tools/ecusim/SimProtocol.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+// Generous bounds for things that take one or a few 50 ms polls.
+constexpr auto kSoon = 2000ms;
+
+Bytes FrameWithRpm(unsigned rpmTens, int type = 2) {
+    ecusim::Telemetry values;
+    values.rpmTens = static_cast<std::uint16_t>(rpmTens);
+    const auto frame = ecusim::EncodeTelemetry(type, values);
+    return Bytes(frame.begin(), frame.end());
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// Each test gets its own runtime folder, so the virtual ports folder is a
+// temporary one. Set before any thread of the test starts.
+class LinkWorkerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+        ASSERT_TRUE(EnsureVirtualPortsFolder(VirtualPortsFolder()));
+    }
+    void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+    void Publish(PtyPeer& peer, const std::string& name) {
+        peer.Publish(VirtualPortsFolder(), name);
+    }
+
+    // Starts the worker on `name` and waits until the port is open.
+    void OpenOn(LinkTestOwner& owner, const std::string& name) {
+        owner.SetPortName(name.c_str());
+        owner.StartWorker();
+        ASSERT_TRUE(owner.WaitForArmings(1, kSoon));
+    }
+
+    TempFolder runtime_;
+};
+
+TEST_F(LinkWorkerTest, TelemetryWaitingAtOpenPostsOneUpdateForThreeFrames) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    ecusim::Telemetry status;
+    status.rpmTens = 5000;
+    status.engineState = 11;
+    status.temperature = 600;
+    const auto statusFrame = ecusim::EncodeTelemetry(1, status);
+    peer.Send(Concat(
+        {FrameWithRpm(100), FrameWithRpm(200), Bytes(statusFrame.begin(), statusFrame.end())}));
+
+    LinkTestOwner owner;
+    OpenOn(owner, "SIM0");
+    ASSERT_TRUE(owner.WaitForUpdates(1, kSoon));
+    std::this_thread::sleep_for(200ms);  // four more polls with nothing new
+
+    const auto updates = owner.Updates();
+    ASSERT_EQ(updates.size(), 1U);
+    EXPECT_EQ(updates[0].rpm, 50000U);
+    EXPECT_EQ(owner.m_link.engineState, 11U);
+    EXPECT_EQ(owner.m_link.temperature, 600);
+}
+
+TEST_F(LinkWorkerTest, FrameSplitAcrossTwoPollsIsAcceptedInTheSecond) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    LinkTestOwner owner;
+    OpenOn(owner, "SIM0");
+
+    const Bytes frame = FrameWithRpm(4321);
+    peer.Send(Bytes(frame.begin(), frame.begin() + 4));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(owner.Updates().size(), 0U);
+    EXPECT_EQ(owner.m_link.rxCount, 4);
+
+    peer.Send(Bytes(frame.begin() + 4, frame.end()));
+    ASSERT_TRUE(owner.WaitForUpdates(1, kSoon));
+    EXPECT_EQ(owner.m_link.rpm, 43210U);
+}
+
+TEST_F(LinkWorkerTest, NoiseWithoutAFrameCompletesNothingAndPostsNothing) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    LinkTestOwner owner;
+    OpenOn(owner, "SIM0");
+    peer.Send(Bytes(40, 0x00));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(owner.Updates().size(), 0U);
+    EXPECT_EQ(owner.m_link.rxCount, 6);  // the bytes were read and fed
+}
+
+TEST_F(LinkWorkerTest, MoreThan512WaitingAreReadAs512ThenTheRest) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    // 100 frames, 700 bytes, all waiting before the first poll. The first
+    // 512 bytes hold 73 whole frames; the rest arrive with the next poll.
+    Bytes all;
+    for (unsigned i = 1; i <= 100; ++i) {
+        const Bytes frame = FrameWithRpm(i);
+        all.insert(all.end(), frame.begin(), frame.end());
+    }
+    peer.Send(all);
+
+    LinkTestOwner owner;
+    OpenOn(owner, "SIM0");
+    ASSERT_TRUE(owner.WaitForUpdates(2, kSoon));
+    std::this_thread::sleep_for(150ms);
+    const auto updates = owner.Updates();
+    ASSERT_EQ(updates.size(), 2U);
+    EXPECT_EQ(updates[0].rpm, 730U);
+    EXPECT_EQ(updates[1].rpm, 1000U);
+}
+
+TEST_F(LinkWorkerTest, TickWritesCommandFramesByteExactEvery20Ms) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    LinkTestOwner owner;
+    OpenOn(owner, "SIM0");
+    const auto events = owner.TimerEvents();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(events[0].armed);
+    EXPECT_EQ(events[0].elapse, 20U);
+
+    const Bytes idle = peer.Receive(8, kSoon);
+    EXPECT_EQ(idle, Bytes({0xFF, 0x10, 0x00, 0xEC, 0xFF, 0x10, 0x00, 0xEC}));
+
+    owner.RunOnUi([&] {
+        owner.m_link.modeCmd = 3;
+        owner.m_link.throttleCmd = 500;
+        owner.m_link.testCmd = 2;
+    });
+    // Ticks from before the change may still be on the line; after them come
+    // the mode frame with the action frame once, then the mode frame alone.
+    const Bytes later = peer.ReceiveFor(300ms);
+    ASSERT_EQ(later.size() % 4, 0U);
+    std::vector<Bytes> frames;
+    for (std::size_t i = 0; i < later.size(); i += 4) {
+        frames.emplace_back(later.begin() + static_cast<long>(i),
+                            later.begin() + static_cast<long>(i) + 4);
+    }
+    const Bytes oldMode = {0xFF, 0x10, 0x00, 0xEC};
+    const Bytes newMode = {0xFF, 0x1D, 0xF4, 0x70};
+    const Bytes action = {0xFF, 0x20, 0x02, 0x7D};
+    std::size_t i = 0;
+    while (i < frames.size() && frames[i] == oldMode) {
+        ++i;
+    }
+    ASSERT_LE(i + 3, frames.size());
+    EXPECT_EQ(frames[i], newMode);
+    EXPECT_EQ(frames[i + 1], action);
+    for (std::size_t j = i + 2; j < frames.size(); ++j) {
+        EXPECT_EQ(frames[j], newMode) << "frame " << j;
+    }
+    EXPECT_EQ(owner.m_link.testCmd, 0);
+}
+
+TEST_F(LinkWorkerTest, NoNameMeansNoOpenAndNoTick) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    LinkTestOwner owner;
+    owner.StartWorker();
+    EXPECT_NE(owner.m_dwWorkerThreadId, 0U);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(owner.TimerEvents().empty());
+    EXPECT_FALSE(owner.m_hPort.IsOpen());
+    EXPECT_TRUE(peer.ReceiveFor(50ms).empty());
+
+    owner.SetPortName("SIM0");  // the waiting worker picks the name up
+    EXPECT_TRUE(owner.WaitForArmings(1, kSoon));
+}
+
+TEST_F(LinkWorkerTest, PortHeldElsewhereIsRetriedAndNeverShared) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    OpenError why = OpenError::None;
+    auto holder = OpenListedPort("SIM0", LinkPortSources(), &why);
+    ASSERT_TRUE(holder);
+
+    LinkTestOwner owner;
+    owner.SetPortName("SIM0");
+    owner.StartWorker();
+    std::this_thread::sleep_for(500ms);  // two or three failed attempts
+    EXPECT_FALSE(owner.m_hPort.IsOpen());
+    EXPECT_TRUE(owner.TimerEvents().empty());
+    EXPECT_TRUE(peer.ReceiveFor(50ms).empty());
+
+    holder.reset();
+    EXPECT_TRUE(owner.WaitForArmings(1, kSoon));
+    EXPECT_FALSE(peer.Receive(4, kSoon).empty());
+}
+
+TEST_F(LinkWorkerTest, HangUpClosesThePortDisarmsTheTimerAndRetriesTheSameName) {
+    auto first = std::make_unique<PtyPeer>();
+    Publish(*first, "SIM0");
+    LinkTestOwner owner;
+    OpenOn(owner, "SIM0");
+    ASSERT_FALSE(first->Receive(4, kSoon).empty());
+
+    first->HangUp();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(owner.m_hPort.IsOpen());
+    EXPECT_FALSE(owner.TimerArmed());
+    const auto events = owner.TimerEvents();
+    ASSERT_EQ(events.size(), 2U);
+    EXPECT_FALSE(events[1].armed);
+
+    PtyPeer second;  // the adapter comes back under the same name
+    Publish(second, "SIM0");
+    ASSERT_TRUE(owner.WaitForArmings(2, kSoon));
+    EXPECT_EQ(second.Receive(4, kSoon), Bytes({0xFF, 0x10, 0x00, 0xEC}));
+}
+
+TEST_F(LinkWorkerTest, ClosingThePortMakesTheWorkerOpenTheNewName) {
+    PtyPeer a;
+    PtyPeer b;
+    Publish(a, "SIMA");
+    Publish(b, "SIMB");
+    LinkTestOwner owner;
+    OpenOn(owner, "SIMA");
+    ASSERT_FALSE(a.Receive(4, kSoon).empty());
+
+    bool closed = false;
+    owner.RunOnUi([&] {
+        SetPortNameUnderLock(owner, "SIMB");
+        closed = ClosePortUnderLock(owner);
+    });
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(owner.WaitForArmings(2, kSoon));
+    EXPECT_EQ(b.Receive(4, kSoon), Bytes({0xFF, 0x10, 0x00, 0xEC}));
+    a.Discard();
+    EXPECT_TRUE(a.ReceiveFor(100ms).empty());
+
+    bool closedAgain = true;
+    owner.RunOnUi([&] {
+        closedAgain = ClosePortUnderLock(owner);
+        closedAgain = ClosePortUnderLock(owner);
+    });
+    EXPECT_FALSE(closedAgain);
+}
+
+TEST_F(LinkWorkerTest, TickWithoutAPortConsumesOneShotsAndWritesNothing) {
+    LinkTestOwner owner;
+    owner.RunOnUi([&] {
+        owner.m_link.testCmd = 4;
+        TransmitTick(owner);
+    });
+    EXPECT_EQ(owner.m_link.testCmd, 0);
+    EXPECT_EQ(owner.m_ovWrite.transferred, 0U);
+}
+
+TEST(LinkWorkerNoPanel, EndsAtOnce) {
+    StopSignal signal;
+    EXPECT_EQ(LinkWorker<LinkTestOwner>(nullptr, StopToken(signal)), 0U);
+}
+
+// The stop ends the worker promptly whatever it is doing, and leaves the lock
+// free and the timer disarmed.
+enum class WorkerState { WaitingForName, BackingOff, Polling };
+
+class LinkWorkerStopTest : public LinkWorkerTest,
+                           public ::testing::WithParamInterface<WorkerState> {};
+
+TEST_P(LinkWorkerStopTest, StopEndsTheWorkerPromptly) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    std::unique_ptr<SerialPort> holder;
+    LinkTestOwner owner;
+    switch (GetParam()) {
+        case WorkerState::WaitingForName:
+            owner.StartWorker();
+            break;
+        case WorkerState::BackingOff:
+            holder = OpenListedPort("SIM0", LinkPortSources());
+            ASSERT_TRUE(holder);
+            owner.SetPortName("SIM0");
+            owner.StartWorker();
+            break;
+        case WorkerState::Polling:
+            OpenOn(owner, "SIM0");
+            break;
+    }
+    std::this_thread::sleep_for(120ms);
+    const auto begin = std::chrono::steady_clock::now();
+    owner.StopWorker();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    // Every pause is 50 ms or more; a stop that waited for one would show.
+    EXPECT_LT(took, 40ms);
+    EXPECT_FALSE(owner.m_linkThread.Joinable());
+    EXPECT_FALSE(owner.TimerArmed());
+    ASSERT_TRUE(owner.m_hPortLock.TryWait());
+    owner.m_hPortLock.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, LinkWorkerStopTest,
+                         ::testing::Values(WorkerState::WaitingForName, WorkerState::BackingOff,
+                                           WorkerState::Polling));
+
+}  // namespace

@@ -1,0 +1,156 @@
+// A serial port on a real pseudo-terminal: exclusive opening, the line
+// settings, byte transparency, the status poll and a vanished device.
+#include <gtest/gtest.h>
+
+#include <sys/ioctl.h>
+
+#include <numeric>
+
+#include "link/LinkPorts.h"
+#include "platform/SerialPort.h"
+#include "tests/support/PtyPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+std::unique_ptr<SerialPort> OpenConfigured(const std::string& path) {
+    auto port = SerialPort::Open(path);
+    LineSettings settings;
+    if (!port || !port->GetLineSettings(settings)) {
+        return nullptr;
+    }
+    ConfigureLinkLine(settings);
+    return port->SetLineSettings(settings) ? std::move(port) : nullptr;
+}
+
+// Waits until `count` bytes are waiting on `port`.
+bool WaitForWaiting(SerialPort& port, std::size_t count) {
+    for (int i = 0; i < 200; ++i) {
+        std::size_t waiting = 0;
+        if (port.PollStatus(waiting) && waiting >= count) {
+            return true;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+TEST(SerialPortTest, LineIsSetTo9600EightDataNoParityTwoStopAndRaw) {
+    PtyPeer peer;
+    auto port = OpenConfigured(peer.TerminalPath());
+    ASSERT_TRUE(port);
+    LineSettings now;
+    ASSERT_TRUE(port->GetLineSettings(now));
+    const termios& t = now.tio;
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(cfgetispeed(&t), B9600);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & PARENB, 0U);
+    EXPECT_NE(t.c_cflag & CSTOPB, 0U);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0U);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK), 0U);
+    EXPECT_EQ(t.c_oflag & OPOST, 0U);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0U);
+}
+
+TEST(SerialPortTest, SettingsChangeOnlyTheLineFields) {
+    LineSettings settings;
+    settings.tio.c_cc[VEOF] = 0x04;
+    settings.tio.c_cc[VSTART] = 0x11;
+    settings.hasModemLines = true;
+    settings.modemLines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS;
+    ConfigureLinkLine(settings);
+    EXPECT_EQ(settings.modemLines, TIOCM_CTS);  // DTR and RTS off, the rest as read
+    EXPECT_EQ(settings.tio.c_cc[VEOF], 0x04);
+    EXPECT_EQ(settings.tio.c_cc[VSTART], 0x11);
+}
+
+TEST(SerialPortTest, EveryByteValuePassesUnchangedBothWays) {
+    PtyPeer peer;
+    auto port = OpenConfigured(peer.TerminalPath());
+    ASSERT_TRUE(port);
+    Bytes all(256);
+    std::iota(all.begin(), all.end(), 0);
+
+    peer.Send(all);
+    ASSERT_TRUE(WaitForWaiting(*port, all.size()));
+    Bytes got(300);
+    IoContext io;
+    ASSERT_TRUE(port->Read(got.data(), got.size(), io));
+    got.resize(io.transferred);
+    EXPECT_EQ(got, all);
+
+    ASSERT_TRUE(port->Write(all.data(), all.size(), io));
+    EXPECT_EQ(io.transferred, all.size());
+    EXPECT_EQ(peer.Receive(all.size(), 2s), all);
+}
+
+TEST(SerialPortTest, ReadTakesOnlyWhatIsAskedAndPollCountsTheRest) {
+    PtyPeer peer;
+    auto port = OpenConfigured(peer.TerminalPath());
+    ASSERT_TRUE(port);
+    std::size_t waiting = 99;
+    ASSERT_TRUE(port->PollStatus(waiting));
+    EXPECT_EQ(waiting, 0U);
+    std::uint8_t buffer[16];
+    IoContext io;
+    ASSERT_TRUE(port->Read(buffer, sizeof buffer, io));  // nothing waiting is no error
+    EXPECT_EQ(io.transferred, 0U);
+
+    peer.Send(Bytes(10, 0x5A));
+    ASSERT_TRUE(WaitForWaiting(*port, 10));
+    ASSERT_TRUE(port->Read(buffer, 4, io));
+    EXPECT_EQ(io.transferred, 4U);
+    ASSERT_TRUE(port->PollStatus(waiting));
+    EXPECT_EQ(waiting, 6U);
+}
+
+TEST(SerialPortTest, SecondOpenIsRefusedAsInUseUntilTheFirstCloses) {
+    PtyPeer peer;
+    auto first = OpenConfigured(peer.TerminalPath());
+    ASSERT_TRUE(first);
+    OpenError why = OpenError::None;
+    EXPECT_FALSE(SerialPort::Open(peer.TerminalPath(), &why));
+    EXPECT_EQ(why, OpenError::InUse);
+    first.reset();
+    EXPECT_TRUE(SerialPort::Open(peer.TerminalPath(), &why));
+    EXPECT_EQ(why, OpenError::None);
+}
+
+TEST(SerialPortTest, ExclusiveModeDoesNotOutliveTheOpen) {
+    PtyPeer peer;  // keeps the terminal open, so its state survives our close
+    OpenConfigured(peer.TerminalPath()).reset();
+    const int fd = ::open(peer.TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    int exclusive = -1;
+    EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(fd);
+}
+
+TEST(SerialPortTest, HangUpFailsTheStatusPoll) {
+    PtyPeer peer;
+    auto port = OpenConfigured(peer.TerminalPath());
+    ASSERT_TRUE(port);
+    std::size_t waiting = 0;
+    ASSERT_TRUE(port->PollStatus(waiting));
+    peer.HangUp();
+    EXPECT_FALSE(port->PollStatus(waiting));
+}
+
+TEST(SerialPortTest, OpenFailuresSayWhy) {
+    TempFolder folder;
+    {
+        const std::string plain = folder / "plain";
+        ASSERT_EQ(::close(::open(plain.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+        OpenError why = OpenError::None;
+        EXPECT_FALSE(SerialPort::Open(plain, &why));
+        EXPECT_EQ(why, OpenError::NotATerminal);
+        EXPECT_FALSE(SerialPort::Open(folder / "missing", &why));
+        EXPECT_EQ(why, OpenError::NotFound);
+    }
+}
+
+}  // namespace

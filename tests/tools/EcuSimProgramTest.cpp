@@ -1,0 +1,212 @@
+// The tarvex-ecusim program as the panel meets it: published under its name,
+// speaking over the terminal, acting on commands, cleaning up on exit.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "link/LinkPorts.h"
+#include "protocol/EcuLink.h"
+#include "tests/support/PtyPeer.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the simulator with its output on a pipe.
+class Simulator {
+  public:
+    explicit Simulator(std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        output_.Reset(fds[0]);
+        UniqueFd writeEnd(fds[1]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
+        std::string program = ECUSIM_PATH;
+        std::vector<char*> argv = {program.data()};
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, ECUSIM_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            throw std::runtime_error("cannot start the simulator");
+        }
+    }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+    ~Simulator() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The next line of output, without its newline; empty on time-out.
+    std::string ReadLine(std::chrono::milliseconds timeout = 5s) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto end = buffered_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd pfd{output_.Get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
+                return {};
+            }
+            char chunk[256];
+            const ssize_t n = ::read(output_.Get(), chunk, sizeof chunk);
+            if (n <= 0) {
+                return {};
+            }
+            buffered_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Sends `signal` and returns the exit status.
+    int StopWith(int signal) {
+        ::kill(pid_, signal);
+        return Wait();
+    }
+    int Wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    UniqueFd output_;
+    std::string buffered_;
+};
+
+class EcuSimProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1); }
+    void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+    static bool Exists(const std::string& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0;
+    }
+
+    // Opens the published port as the panel does.
+    static std::unique_ptr<SerialPort> OpenAsPanel(const std::string& name) {
+        auto port = OpenListedPort(name, LinkPortSources());
+        LineSettings settings;
+        if (!port || !port->GetLineSettings(settings)) {
+            return nullptr;
+        }
+        ConfigureLinkLine(settings);
+        return port->SetLineSettings(settings) ? std::move(port) : nullptr;
+    }
+
+    // Feeds what arrives within `duration` to `link`; returns frames accepted.
+    static int Listen(SerialPort& port, EcuLink& link, std::chrono::milliseconds duration) {
+        int frames = 0;
+        const auto until = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < until) {
+            std::uint8_t buffer[512];
+            IoContext io;
+            if (port.Read(buffer, sizeof buffer, io)) {
+                for (std::size_t i = 0; i < io.transferred; ++i) {
+                    frames += link.FeedByte(buffer[i]);
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return frames;
+    }
+
+    static void Send(SerialPort& port, std::vector<std::uint8_t> bytes) {
+        IoContext io;
+        ASSERT_TRUE(port.Write(bytes.data(), bytes.size(), io));
+    }
+
+    TempFolder runtime_;
+};
+
+TEST_F(EcuSimProgramTest, PublishesItselfSpeaksAndRemovesItsLinkOnSigterm) {
+    Simulator sim({});
+    const std::string line = sim.ReadLine();
+    ASSERT_EQ(line.rfind("SIM0 -> /dev/pts/", 0), 0U) << line;
+    const std::string link = VirtualPortsFolder() + "/SIM0";
+    ASSERT_TRUE(Exists(link));
+
+    auto port = OpenAsPanel("SIM0");
+    ASSERT_TRUE(port);
+    EcuLink link_record;
+    const int frames = Listen(*port, link_record, 600ms);
+    EXPECT_GE(frames, 6);  // 20 frames/s, every type in turn
+    EXPECT_EQ(link_record.protocolVersion, 1);
+    EXPECT_EQ(link_record.updateRate, 0);
+    EXPECT_EQ(link_record.engineState, 0U);
+
+    Send(*port, {0xFF, 0x18, 0x00, 0x9A, 0xFF, 0x10, 0x00, 0xEC, 0xFF, 0x20, 0x09, 0x5D});
+    Listen(*port, link_record, 500ms);
+    EXPECT_EQ(link_record.engineState, 1U);  // Ready
+    EXPECT_EQ(link_record.updateRate, 2);    // 100 frames/s
+    EXPECT_GE(Listen(*port, link_record, 500ms), 30);
+
+    const int status = sim.StopWith(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(Exists(link));
+    std::size_t waiting = 0;
+    EXPECT_FALSE(port->PollStatus(waiting));  // the line is gone
+}
+
+TEST_F(EcuSimProgramTest, PrintsCommandsAndIgnoresBadOnes) {
+    Simulator sim({"--name", "BENCH", "--print-commands"});
+    ASSERT_EQ(sim.ReadLine().rfind("BENCH -> ", 0), 0U);
+    auto port = OpenAsPanel("BENCH");
+    ASSERT_TRUE(port);
+    Send(*port, {0xFF, 0x1D, 0xF4, 0x71, 0xFF, 0x1D, 0xF4, 0x70});
+    EXPECT_EQ(sim.ReadLine(), "command 1D F4");
+    EXPECT_EQ(sim.ReadLine(300ms), "");  // the bad frame printed nothing
+    const int status = sim.StopWith(SIGINT);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(Exists(VirtualPortsFolder() + "/BENCH"));
+}
+
+TEST_F(EcuSimProgramTest, HangsUpAfterTheGivenTime) {
+    Simulator sim({"--hangup-after", "0.5"});
+    ASSERT_FALSE(sim.ReadLine().empty());
+    auto port = OpenAsPanel("SIM0");
+    ASSERT_TRUE(port);
+    EXPECT_EQ(sim.ReadLine(), "hang-up");
+    const int status = sim.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::size_t waiting = 0;
+    EXPECT_FALSE(port->PollStatus(waiting));
+    EXPECT_FALSE(Exists(VirtualPortsFolder() + "/SIM0"));
+}
+
+TEST_F(EcuSimProgramTest, RefusesANameInUseAndBadOptions) {
+    Simulator first({});
+    ASSERT_FALSE(first.ReadLine().empty());
+    Simulator second({});
+    const int status = second.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    for (const char* bad : {"--rate", "--name"}) {
+        Simulator wrong({bad, bad == std::string("--rate") ? "33" : "../x"});
+        const int rc = wrong.Wait();
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << bad;
+    }
+    EXPECT_TRUE(Exists(VirtualPortsFolder() + "/SIM0"));
+}
+
+}  // namespace
