@@ -4,7 +4,9 @@
 #include "protocol/EcuLink.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -54,14 +56,19 @@ constexpr std::uint16_t kTwoFrames = 8;
 }
 
 void SlideWindow(std::uint8_t (&window)[kWindowSize], std::uint8_t newest) noexcept {
-    // Byte by byte: each load then reads a byte that the previous call stored
-    // as a byte, which the processor forwards without a stall.
-    window[0] = window[1];
-    window[1] = window[2];
-    window[2] = window[3];
-    window[3] = window[4];
-    window[4] = window[5];
-    window[5] = newest;
+    // While out of step every byte slides the window, so each call reads what
+    // the previous one wrote. Moving it as the same 4-byte and 2-byte pieces
+    // that were stored lets the processor forward the stores to the loads
+    // instead of stalling on a load that straddles two stores.
+    static_assert(std::endian::native == std::endian::little);
+    std::uint32_t low = 0;   // bytes 0 to 3
+    std::uint16_t high = 0;  // bytes 4 and 5
+    std::memcpy(&low, window, sizeof low);
+    std::memcpy(&high, window + sizeof low, sizeof high);
+    low = (low >> 8) | (std::uint32_t{static_cast<std::uint8_t>(high)} << 24);
+    high = static_cast<std::uint16_t>((high >> 8) | (newest << 8));
+    std::memcpy(window, &low, sizeof low);
+    std::memcpy(window + sizeof low, &high, sizeof high);
 }
 
 void StoreFields(EcuLink& link, std::uint8_t type, const std::uint8_t (&w)[kWindowSize]) noexcept {

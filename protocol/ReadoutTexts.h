@@ -33,7 +33,7 @@ inline constexpr std::array<std::string_view, 3> SwitchNames = {"Stop", "Ready",
 
 inline constexpr std::string_view kUnknownName = "????";
 
-// The number formats. Values are taken as the field holds them, so an
+// Name lookup and the number formats. Values are taken as the field holds them, so an
 // unsigned field never shows negative; the decimal formats are meant for
 // the non-negative fields that use them.
 [[nodiscard]] std::string NameText(std::uint32_t index, std::span<const std::string_view> names);
