@@ -142,7 +142,7 @@ private:
     // Enter clicks the focused push button; elsewhere it is the default
     // button's command (IDOK unless a control has the default style).
     void EnterPressed() {
-        NativeWindow* focus = FromWidget(QApplication::focusWidget());
+        NativeWindow* focus = FromWidget(Widget()->focusWidget());
         if (focus != nullptr && focus != this && focus->ClassName() == "Button") {
             if (auto* button = qobject_cast<QPushButton*>(focus->Widget())) {
                 button->click();
