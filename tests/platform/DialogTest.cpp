@@ -38,7 +38,8 @@ TEST(Dialog, ControlsArePlacedInDialogUnitsOfTheTemplateFont) {
         units = d.GetBaseUnits();
         d.GetDlgItem(1011)->GetWindowRect(&edit);
         d.ScreenToClient(&edit);
-        static_cast<CComboBox*>(d.GetDlgItem(1000))->GetDroppedControlRect(&dropped);
+        d.GetDlgItem(1000)->SendMessage(CB_GETDROPPEDCONTROLRECT, 0,
+                                        reinterpret_cast<LPARAM>(&dropped));
         d.ScreenToClient(&dropped);
         d.GetDlgItem(1000)->GetWindowRect(&combo);
         d.ScreenToClient(&combo);
