@@ -17,15 +17,21 @@ int CComboBox::AddString(LPCTSTR text) {
 }
 
 int CComboBox::InsertString(int index, LPCTSTR text) {
-    return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index),
-                                        reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(
+        SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
 }
 
-void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT); }
+void CComboBox::ResetContent() {
+    SendMessage(CB_RESETCONTENT);
+}
 
-int CComboBox::GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
+int CComboBox::GetCount() const {
+    return static_cast<int>(SendMessage(CB_GETCOUNT));
+}
 
-int CComboBox::GetCurSel() const { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
+int CComboBox::GetCurSel() const {
+    return static_cast<int>(SendMessage(CB_GETCURSEL));
+}
 
 int CComboBox::SetCurSel(int index) {
     return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index)));
@@ -57,14 +63,17 @@ void CSpinButtonCtrl::SetRange32(int lowest, int highest) {
 }
 
 void CSpinButtonCtrl::GetRange32(int& lowest, int& highest) const {
-    SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lowest), reinterpret_cast<LPARAM>(&highest));
+    SendMessage(UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lowest),
+                reinterpret_cast<LPARAM>(&highest));
 }
 
 int CSpinButtonCtrl::SetPos32(int position) {
     return static_cast<int>(SendMessage(UDM_SETPOS32, 0, position));
 }
 
-int CSpinButtonCtrl::GetPos32() const { return static_cast<int>(SendMessage(UDM_GETPOS32)); }
+int CSpinButtonCtrl::GetPos32() const {
+    return static_cast<int>(SendMessage(UDM_GETPOS32));
+}
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
     return classes != nullptr && classes->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;

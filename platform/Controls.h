@@ -21,7 +21,7 @@ class CButton : public CWnd {
 
 class CStatic : public CWnd {
     DECLARE_DYNAMIC(CStatic)
-public:
+  public:
     HICON SetIcon(HICON icon);
 };
 
@@ -32,9 +32,9 @@ class CEdit : public CWnd {
 // A drop-down list combo box.
 class CComboBox : public CWnd {
     DECLARE_DYNAMIC(CComboBox)
-public:
-    int AddString(LPCTSTR text);                 // at the end; index, or CB_ERR
-    int InsertString(int index, LPCTSTR text);   // -1 appends; index, or CB_ERR
+  public:
+    int AddString(LPCTSTR text);                // at the end; index, or CB_ERR
+    int InsertString(int index, LPCTSTR text);  // -1 appends; index, or CB_ERR
     void ResetContent();
     [[nodiscard]] int GetCount() const;
     [[nodiscard]] int GetCurSel() const;  // CB_ERR when nothing is selected
@@ -51,7 +51,7 @@ public:
 // position 0, so the upper arrow proposes a change of -1.
 class CSpinButtonCtrl : public CWnd {
     DECLARE_DYNAMIC(CSpinButtonCtrl)
-public:
+  public:
     void SetRange32(int lowest, int highest);
     void GetRange32(int& lowest, int& highest) const;
     int SetPos32(int position);

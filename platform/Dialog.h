@@ -53,7 +53,7 @@ struct DialogTemplate {
 }  // namespace platform
 
 class CDataExchange {
-public:
+  public:
     CDataExchange(CWnd* dialog, BOOL saveAndValidate) noexcept
         : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
     BOOL m_bSaveAndValidate;  // TRUE: controls to members
@@ -77,7 +77,7 @@ void DDX_Text(CDataExchange* dx, int id, CString& value);
 // Posted messages and timers of every window are delivered during the loop.
 class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
-public:
+  public:
     CDialog() = default;
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     CDialog(const platform::DialogTemplate& tmpl, CWnd* parent);
@@ -90,7 +90,7 @@ public:
     void MapDialogRect(LPRECT rect) const;
     [[nodiscard]] platform::DialogBaseUnits GetBaseUnits() const;
 
-protected:
+  protected:
     virtual void DoDataExchange(CDataExchange* dx);
     virtual void OnOK();
     virtual void OnCancel();
@@ -102,6 +102,6 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
-private:
+  private:
     const platform::DialogTemplate* m_pTemplate = nullptr;  // when given directly
 };

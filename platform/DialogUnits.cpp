@@ -25,15 +25,21 @@ DialogBaseUnits BaseUnitsFromMetrics(int widthOf52Letters, int textHeight) noexc
     return DialogBaseUnits{(widthOf52Letters + 26) / 52, textHeight};
 }
 
-int DialogXToPixels(int x, DialogBaseUnits units) noexcept { return MulDiv(x, units.x, 4); }
+int DialogXToPixels(int x, DialogBaseUnits units) noexcept {
+    return MulDiv(x, units.x, 4);
+}
 
-int DialogYToPixels(int y, DialogBaseUnits units) noexcept { return MulDiv(y, units.y, 8); }
+int DialogYToPixels(int y, DialogBaseUnits units) noexcept {
+    return MulDiv(y, units.y, 8);
+}
 
 RECT DialogRectToPixels(int x, int y, int cx, int cy, DialogBaseUnits units) noexcept {
     return RECT{DialogXToPixels(x, units), DialogYToPixels(y, units),
                 DialogXToPixels(x + cx, units), DialogYToPixels(y + cy, units)};
 }
 
-LONG PointsToLogFontHeight(int points) noexcept { return -MulDiv(points, 96, 72); }
+LONG PointsToLogFontHeight(int points) noexcept {
+    return -MulDiv(points, 96, 72);
+}
 
 }  // namespace platform

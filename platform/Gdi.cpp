@@ -19,7 +19,7 @@ namespace platform {
 
 // What a context draws into and with.
 class DeviceContext {
-public:
+  public:
     QImage* target = nullptr;
     GdiRef<BitmapObject> bitmap;
     GdiRef<FontObject> font;
@@ -36,10 +36,14 @@ namespace {
 std::string ResolveFace(const char* face) {
     std::string name(face, strnlen(face, LF_FACESIZE));
     static const std::pair<const char*, const char*> aliases[] = {
-        {"MS Shell Dlg", "Liberation Sans"},   {"MS Shell Dlg 2", "Liberation Sans"},
-        {"MS Sans Serif", "Liberation Sans"},  {"Microsoft Sans Serif", "Liberation Sans"},
-        {"Tahoma", "Liberation Sans"},         {"Arial", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"},
+        {"MS Shell Dlg", "Liberation Sans"},
+        {"MS Shell Dlg 2", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Microsoft Sans Serif", "Liberation Sans"},
+        {"Tahoma", "Liberation Sans"},
+        {"Arial", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
         {"", "Liberation Sans"},
     };
     for (const auto& [from, to] : aliases) {
@@ -171,7 +175,9 @@ using platform::GdiRef;
 
 // ---- CFont ------------------------------------------------------------------------
 
-CFont::~CFont() { DeleteObject(); }
+CFont::~CFont() {
+    DeleteObject();
+}
 
 BOOL CFont::CreateFontIndirect(const LOGFONT* lf) {
     if (lf == nullptr || m_hObject != nullptr) {
@@ -191,7 +197,9 @@ BOOL CFont::CreatePointFont(int pointSizeTenths, LPCTSTR faceName) {
     return CreateFontIndirect(&lf);
 }
 
-int CFont::GetLogFont(LOGFONT* lf) const { return ::GetObject(m_hObject, sizeof(LOGFONT), lf); }
+int CFont::GetLogFont(LOGFONT* lf) const {
+    return ::GetObject(m_hObject, sizeof(LOGFONT), lf);
+}
 
 BOOL CFont::DeleteObject() {
     if (m_hObject == nullptr) {
@@ -206,7 +214,9 @@ void CFont::Attach(HFONT font) {
     platform::Release(std::exchange(m_hObject, font));
 }
 
-HFONT CreateFontIndirect(const LOGFONT* lf) { return lf != nullptr ? platform::NewFont(*lf) : nullptr; }
+HFONT CreateFontIndirect(const LOGFONT* lf) {
+    return lf != nullptr ? platform::NewFont(*lf) : nullptr;
+}
 
 int GetObject(HFONT font, int size, LPVOID out) {
     if (font == nullptr || out == nullptr || size <= 0) {
@@ -227,8 +237,12 @@ BOOL DeleteObject(HFONT font) {
 
 // ---- brushes, pens, bitmaps -------------------------------------------------------
 
-CBrush::CBrush(COLORREF colour) { CreateSolidBrush(colour); }
-CBrush::~CBrush() { DeleteObject(); }
+CBrush::CBrush(COLORREF colour) {
+    CreateSolidBrush(colour);
+}
+CBrush::~CBrush() {
+    DeleteObject();
+}
 
 BOOL CBrush::CreateSolidBrush(COLORREF colour) {
     if (m_hObject != nullptr) {
@@ -247,8 +261,12 @@ BOOL CBrush::DeleteObject() {
     return TRUE;
 }
 
-CPen::CPen(int style, int width, COLORREF colour) { CreatePen(style, width, colour); }
-CPen::~CPen() { DeleteObject(); }
+CPen::CPen(int style, int width, COLORREF colour) {
+    CreatePen(style, width, colour);
+}
+CPen::~CPen() {
+    DeleteObject();
+}
 
 BOOL CPen::CreatePen(int style, int width, COLORREF colour) {
     if (m_hObject != nullptr) {
@@ -269,7 +287,9 @@ BOOL CPen::DeleteObject() {
     return TRUE;
 }
 
-CBitmap::~CBitmap() { DeleteObject(); }
+CBitmap::~CBitmap() {
+    DeleteObject();
+}
 
 BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
     if (m_hObject != nullptr || width <= 0 || height <= 0) {
@@ -310,7 +330,9 @@ struct CDC::Stock {
 
 CDC::CDC() = default;
 
-CDC::~CDC() { DeleteDC(); }
+CDC::~CDC() {
+    DeleteDC();
+}
 
 BOOL CDC::CreateCompatibleDC(CDC*) {
     if (m_hDC != nullptr) {
@@ -403,18 +425,22 @@ COLORREF CDC::SetTextColor(COLORREF colour) {
     return m_hDC != nullptr ? std::exchange(m_hDC->textColour, colour & 0x00FFFFFF) : CLR_INVALID;
 }
 
-COLORREF CDC::GetTextColor() const { return m_hDC != nullptr ? m_hDC->textColour : CLR_INVALID; }
-int CDC::GetBkMode() const { return m_hDC != nullptr ? m_hDC->bkMode : 0; }
+COLORREF CDC::GetTextColor() const {
+    return m_hDC != nullptr ? m_hDC->textColour : CLR_INVALID;
+}
+int CDC::GetBkMode() const {
+    return m_hDC != nullptr ? m_hDC->bkMode : 0;
+}
 
 void CDC::FillRect(LPCRECT rect, CBrush* brush) {
     if (m_hDC == nullptr || m_hDC->target == nullptr || rect == nullptr || brush == nullptr ||
         brush->m_hObject == nullptr) {
         return;
     }
-    platform::FillImageRect(*m_hDC->target,
-                            QRect(QPoint(rect->left, rect->top),
-                                  QPoint(rect->right - 1, rect->bottom - 1)),
-                            platform::ToQRgb(brush->m_hObject->colour));
+    platform::FillImageRect(
+        *m_hDC->target,
+        QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1)),
+        platform::ToQRgb(brush->m_hObject->colour));
 }
 
 void CDC::FillSolidRect(LPCRECT rect, COLORREF colour) {
@@ -472,10 +498,10 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
     const bool outlined = pen != nullptr && pen->style != PS_NULL;
     const int inset = outlined ? 1 : 0;
     if (m_hDC->brush) {
-        platform::FillImageRect(image,
-                                QRect(QPoint(left + inset, top + inset),
-                                      QPoint(right - 1 - inset, bottom - 1 - inset)),
-                                platform::ToQRgb(m_hDC->brush->colour));
+        platform::FillImageRect(
+            image,
+            QRect(QPoint(left + inset, top + inset), QPoint(right - 1 - inset, bottom - 1 - inset)),
+            platform::ToQRgb(m_hDC->brush->colour));
     }
     if (outlined && right > left && bottom > top) {
         const QRgb c = platform::ToQRgb(pen->colour);
@@ -502,10 +528,12 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
     if (count < 0) {
         count = static_cast<int>(std::strlen(text));
     }
-    const QFont font = m_hDC->font ? m_hDC->font->font : platform::QFontFromLogFont(platform::DefaultLogFont());
+    const QFont font =
+        m_hDC->font ? m_hDC->font->font : platform::QFontFromLogFont(platform::DefaultLogFont());
     const QFontMetrics metrics(font);
     const QString shown = platform::VisibleText(text, count, format);
-    const QStringList lines = (format & DT_SINGLELINE) != 0 ? QStringList{shown} : shown.split('\n');
+    const QStringList lines =
+        (format & DT_SINGLELINE) != 0 ? QStringList{shown} : shown.split('\n');
     const int lineHeight = metrics.ascent() + metrics.descent();
     int widest = 0;
     for (const QString& line : lines) {
@@ -557,14 +585,16 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
 BOOL CDC::TextOut(int x, int y, const CString& text) {
     CSize extent = GetTextExtent(text);
     RECT rect{x, y, x + extent.cx, y + extent.cy};
-    return DrawText(text.GetString(), text.GetLength(), &rect, DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP) != 0
+    return DrawText(text.GetString(), text.GetLength(), &rect,
+                    DT_NOPREFIX | DT_SINGLELINE | DT_NOCLIP) != 0
                ? TRUE
                : FALSE;
 }
 
 CSize CDC::GetTextExtent(const CString& text) const {
-    const QFont font = m_hDC != nullptr && m_hDC->font ? m_hDC->font->font
-                                                       : platform::QFontFromLogFont(platform::DefaultLogFont());
+    const QFont font = m_hDC != nullptr && m_hDC->font
+                           ? m_hDC->font->font
+                           : platform::QFontFromLogFont(platform::DefaultLogFont());
     const QFontMetrics metrics(font);
     return {metrics.horizontalAdvance(QString::fromLatin1(text.GetString(), text.GetLength())),
             metrics.ascent() + metrics.descent()};
@@ -584,9 +614,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     if (area.isEmpty()) {
         return TRUE;
     }
-    const QImage converted = from.format() == destination.format()
-                                 ? from
-                                 : from.convertToFormat(destination.format());
+    const QImage converted =
+        from.format() == destination.format() ? from : from.convertToFormat(destination.format());
     for (int row = area.top(); row <= area.bottom(); ++row) {
         const auto* src = reinterpret_cast<const QRgb*>(converted.constScanLine(row - y + ySrc));
         auto* dst = reinterpret_cast<QRgb*>(destination.scanLine(row));

@@ -27,7 +27,7 @@ class CWnd;
 // metric-compatible "Liberation Sans", "Times New Roman" to "Liberation
 // Serif" and "Courier New" to "Liberation Mono".
 class CFont {
-public:
+  public:
     CFont() = default;
     ~CFont();
     CFont(const CFont&) = delete;
@@ -51,7 +51,7 @@ int GetObject(HFONT font, int size, LPVOID out);
 BOOL DeleteObject(HFONT font);
 
 class CBrush {
-public:
+  public:
     CBrush() = default;
     explicit CBrush(COLORREF colour);
     ~CBrush();
@@ -65,7 +65,7 @@ public:
 };
 
 class CPen {
-public:
+  public:
     CPen() = default;
     CPen(int style, int width, COLORREF colour);
     ~CPen();
@@ -79,7 +79,7 @@ public:
 };
 
 class CBitmap {
-public:
+  public:
     CBitmap() = default;
     ~CBitmap();
     CBitmap(const CBitmap&) = delete;
@@ -104,7 +104,7 @@ struct PAINTSTRUCT {
 // bitmap selected into it, a 1 x 1 bitmap until one is selected; a window's
 // paint or client context draws into the window's own pixel surface.
 class CDC {
-public:
+  public:
     CDC();
     virtual ~CDC();
     CDC(const CDC&) = delete;
@@ -153,11 +153,11 @@ public:
 
     HDC m_hDC = nullptr;
 
-protected:
+  protected:
     // For window contexts: draws into the given window's surface.
     void AttachToWindowSurface(CWnd* window);
 
-private:
+  private:
     struct Stock;
     std::unique_ptr<Stock> m_stock;  // wrappers of the default objects
     CFont* m_pFont = nullptr;
@@ -171,22 +171,22 @@ inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 // The context of a WM_PAINT handler: begins the paint on construction and
 // ends it on destruction; the window's pixels are shown when the paint ends.
 class CPaintDC : public CDC {
-public:
+  public:
     explicit CPaintDC(CWnd* window);
     ~CPaintDC() override;
     PAINTSTRUCT m_ps{};
 
-private:
+  private:
     HWND m_hWnd = nullptr;
 };
 
 // A context on a window's client area outside a paint.
 class CClientDC : public CDC {
-public:
+  public:
     explicit CClientDC(CWnd* window);
     ~CClientDC() override;
 
-private:
+  private:
     HWND m_hWnd = nullptr;
 };
 

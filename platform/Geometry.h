@@ -5,7 +5,7 @@
 #include "platform/WinUser.h"
 
 class CPoint : public POINT {
-public:
+  public:
     CPoint() noexcept : POINT{0, 0} {}
     CPoint(int x0, int y0) noexcept : POINT{x0, y0} {}
     CPoint(POINT p) noexcept : POINT(p) {}  // NOLINT: implicit like the original
@@ -15,7 +15,7 @@ public:
 };
 
 class CSize : public SIZE {
-public:
+  public:
     CSize() noexcept : SIZE{0, 0} {}
     CSize(int w, int h) noexcept : SIZE{w, h} {}
     friend bool operator==(const CSize& a, const CSize& b) noexcept {
@@ -24,7 +24,7 @@ public:
 };
 
 class CRect : public RECT {
-public:
+  public:
     CRect() noexcept : RECT{0, 0, 0, 0} {}
     CRect(int l, int t, int r, int b) noexcept : RECT{l, t, r, b} {}
     CRect(const RECT& r) noexcept : RECT(r) {}  // NOLINT: implicit like the original

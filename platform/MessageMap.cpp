@@ -39,8 +39,8 @@ const CRuntimeClass* CCmdTarget::GetThisClass() {
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode) {
-    const platform::MsgMapEntry* e = platform::FindMessageEntry(
-        GetMessageMap(), WM_COMMAND, {static_cast<UINT>(nCode), nID});
+    const platform::MsgMapEntry* e =
+        platform::FindMessageEntry(GetMessageMap(), WM_COMMAND, {static_cast<UINT>(nCode), nID});
     if (e == nullptr) {
         return FALSE;
     }

@@ -31,8 +31,8 @@ using MsgThunk = LRESULT (*)(CCmdTarget& target, UINT message, WPARAM wParam, LP
 
 struct MsgMapEntry {
     UINT message;
-    UINT code;  // WM_COMMAND / WM_NOTIFY only
-    UINT id;    // WM_COMMAND / WM_NOTIFY only
+    UINT code;       // WM_COMMAND / WM_NOTIFY only
+    UINT id;         // WM_COMMAND / WM_NOTIFY only
     MsgThunk thunk;  // nullptr ends a table
 };
 
@@ -69,7 +69,9 @@ ClassOf<F>& Self(CCmdTarget& target) {
     return static_cast<ClassOf<F>&>(target);
 }
 
-inline CPoint PointOf(LPARAM lp) { return {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+inline CPoint PointOf(LPARAM lp) {
+    return {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+}
 
 // void handler()
 template <auto F>
@@ -151,7 +153,7 @@ struct CRuntimeClass {
 };
 // Every class with a message map derives from CCmdTarget.
 class CCmdTarget {
-public:
+  public:
     CCmdTarget() = default;
     CCmdTarget(const CCmdTarget&) = delete;
     CCmdTarget& operator=(const CCmdTarget&) = delete;
@@ -169,33 +171,33 @@ public:
     // Runs the handler for WM_COMMAND with this code and id, if the map has one.
     BOOL OnCmdMsg(UINT nID, int nCode);
 
-protected:
+  protected:
     static const platform::MessageMap* GetThisMessageMap();
 };
 
-#define DECLARE_MESSAGE_MAP()                                    \
-protected:                                                       \
-    static const ::platform::MessageMap* GetThisMessageMap();    \
-                                                                 \
-public:                                                          \
+#define DECLARE_MESSAGE_MAP()                                 \
+  protected:                                                  \
+    static const ::platform::MessageMap* GetThisMessageMap(); \
+                                                              \
+  public:                                                     \
     [[nodiscard]] const ::platform::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                            \
-    const ::platform::MessageMap* theClass::GetMessageMap() const {                       \
-        return GetThisMessageMap();                                                       \
-    }                                                                                     \
-    const ::platform::MessageMap* theClass::GetThisMessageMap() {                         \
-        using ThisClass = theClass;                                                       \
-        using TheBaseClass = baseClass;                                                   \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                      \
+    const ::platform::MessageMap* theClass::GetMessageMap() const { \
+        return GetThisMessageMap();                                 \
+    }                                                               \
+    const ::platform::MessageMap* theClass::GetThisMessageMap() {   \
+        using ThisClass = theClass;                                 \
+        using TheBaseClass = baseClass;                             \
         static const ::platform::MsgMapEntry messageEntries[] = {
-#define END_MESSAGE_MAP()                                                                 \
-    {0, 0, 0, nullptr}                                                                    \
-    }                                                                                     \
-    ;                                                                                     \
-    static_assert(sizeof(ThisClass) > 0, "an empty table still names its class");        \
-    static const ::platform::MessageMap messageMap{&TheBaseClass::GetThisMessageMap,      \
-                                                   &messageEntries[0]};                   \
-    return &messageMap;                                                                   \
+#define END_MESSAGE_MAP()                                                            \
+    { 0, 0, 0, nullptr }                                                             \
+    }                                                                                \
+    ;                                                                                \
+    static_assert(sizeof(ThisClass) > 0, "an empty table still names its class");    \
+    static const ::platform::MessageMap messageMap{&TheBaseClass::GetThisMessageMap, \
+                                                   &messageEntries[0]};              \
+    return &messageMap;                                                              \
     }
 
 #define PLATFORM_MSG_ENTRY(message, code, id, kind, fn) \
@@ -222,10 +224,8 @@ public:                                                          \
     PLATFORM_MSG_ENTRY(WM_RBUTTONDOWN, 0, 0, Mouse, &ThisClass::OnRButtonDown)
 #define ON_WM_RBUTTONUP() PLATFORM_MSG_ENTRY(WM_RBUTTONUP, 0, 0, Mouse, &ThisClass::OnRButtonUp)
 #define ON_WM_MOUSEMOVE() PLATFORM_MSG_ENTRY(WM_MOUSEMOVE, 0, 0, Mouse, &ThisClass::OnMouseMove)
-#define ON_WM_MOUSELEAVE() \
-    PLATFORM_MSG_ENTRY(WM_MOUSELEAVE, 0, 0, Void, &ThisClass::OnMouseLeave)
-#define ON_WM_MOUSEWHEEL() \
-    PLATFORM_MSG_ENTRY(WM_MOUSEWHEEL, 0, 0, Wheel, &ThisClass::OnMouseWheel)
+#define ON_WM_MOUSELEAVE() PLATFORM_MSG_ENTRY(WM_MOUSELEAVE, 0, 0, Void, &ThisClass::OnMouseLeave)
+#define ON_WM_MOUSEWHEEL() PLATFORM_MSG_ENTRY(WM_MOUSEWHEEL, 0, 0, Wheel, &ThisClass::OnMouseWheel)
 #define ON_WM_KILLFOCUS() PLATFORM_MSG_ENTRY(WM_KILLFOCUS, 0, 0, Focus, &ThisClass::OnKillFocus)
 #define ON_WM_SETFOCUS() PLATFORM_MSG_ENTRY(WM_SETFOCUS, 0, 0, Focus, &ThisClass::OnSetFocus)
 
@@ -244,13 +244,15 @@ public:                                                          \
 #define ON_NOTIFY(code, id, fn) PLATFORM_MSG_ENTRY(WM_NOTIFY, code, id, Notify, fn)
 
 #define RUNTIME_CLASS(theClass) (theClass::GetThisClass())
-#define DECLARE_DYNAMIC(theClass)                                       \
-public:                                                                 \
-    static const CRuntimeClass* GetThisClass();                         \
+#define DECLARE_DYNAMIC(theClass)               \
+  public:                                       \
+    static const CRuntimeClass* GetThisClass(); \
     [[nodiscard]] const CRuntimeClass* GetRuntimeClass() const override;
-#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                        \
-    const CRuntimeClass* theClass::GetThisClass() {                                   \
+#define IMPLEMENT_DYNAMIC(theClass, baseClass)                                         \
+    const CRuntimeClass* theClass::GetThisClass() {                                    \
         static const CRuntimeClass runtimeClass{#theClass, baseClass::GetThisClass()}; \
-        return &runtimeClass;                                                         \
-    }                                                                                 \
-    const CRuntimeClass* theClass::GetRuntimeClass() const { return GetThisClass(); }
+        return &runtimeClass;                                                          \
+    }                                                                                  \
+    const CRuntimeClass* theClass::GetRuntimeClass() const {                           \
+        return GetThisClass();                                                         \
+    }

@@ -7,7 +7,7 @@ CWinApp* g_app = nullptr;  // the one application object, set by its constructor
 }
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCTSTR appName) : m_strAppName(appName != nullptr ? appName : "") {
@@ -20,7 +20,9 @@ CWinApp::~CWinApp() {
     }
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
 
 int CWinApp::Run() {
     const int code = QApplication::exec();
@@ -28,11 +30,17 @@ int CWinApp::Run() {
     return exitCode != 0 ? exitCode : code;
 }
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() {
+    return 0;
+}
 
-void CWinApp::SetRegistryKey(LPCTSTR key) { m_strRegistryKey = CString(key != nullptr ? key : ""); }
+void CWinApp::SetRegistryKey(LPCTSTR key) {
+    m_strRegistryKey = CString(key != nullptr ? key : "");
+}
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
 int AfxWinMain(int argc, char** argv) {
     QApplication application(argc, argv);

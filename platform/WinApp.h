@@ -8,7 +8,7 @@
 #include "platform/Wnd.h"
 
 class CWinApp : public CCmdTarget {
-public:
+  public:
     explicit CWinApp(LPCTSTR appName = nullptr);
     ~CWinApp() override;
 
@@ -24,7 +24,7 @@ public:
     CString m_strAppName;
     CString m_strRegistryKey;
 
-protected:
+  protected:
     void OnHelp() {}
 
     DECLARE_MESSAGE_MAP()

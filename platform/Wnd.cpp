@@ -79,9 +79,15 @@ BOOL CWnd::DestroyWindow() {
     return TRUE;
 }
 
-int CWnd::GetDlgCtrlID() const { return m_hWnd != nullptr ? m_hWnd->Id() : 0; }
-DWORD CWnd::GetStyle() const { return m_hWnd != nullptr ? m_hWnd->Style() : 0; }
-DWORD CWnd::GetExStyle() const { return m_hWnd != nullptr ? m_hWnd->ExStyle() : 0; }
+int CWnd::GetDlgCtrlID() const {
+    return m_hWnd != nullptr ? m_hWnd->Id() : 0;
+}
+DWORD CWnd::GetStyle() const {
+    return m_hWnd != nullptr ? m_hWnd->Style() : 0;
+}
+DWORD CWnd::GetExStyle() const {
+    return m_hWnd != nullptr ? m_hWnd->ExStyle() : 0;
+}
 
 CWnd* CWnd::GetParent() const {
     return m_hWnd != nullptr ? FromHandle(m_hWnd->Parent()) : nullptr;
@@ -183,7 +189,8 @@ void CWnd::SetWindowText(LPCTSTR text) {
 void CWnd::GetWindowText(CString& text) const {
     const int length = GetWindowTextLength();
     std::string buffer(static_cast<std::size_t>(length) + 1, '\0');
-    const auto copied = SendMessage(WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    const auto copied =
+        SendMessage(WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
     buffer.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
     text = CString(std::move(buffer));
 }
@@ -192,11 +199,13 @@ int CWnd::GetWindowText(LPTSTR buffer, int maxCount) const {
     if (buffer == nullptr || maxCount <= 0) {
         return 0;
     }
-    return static_cast<int>(SendMessage(WM_GETTEXT, static_cast<WPARAM>(maxCount),
-                                        reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
-int CWnd::GetWindowTextLength() const { return static_cast<int>(SendMessage(WM_GETTEXTLENGTH)); }
+int CWnd::GetWindowTextLength() const {
+    return static_cast<int>(SendMessage(WM_GETTEXTLENGTH));
+}
 
 void CWnd::SetDlgItemText(int id, LPCTSTR text) {
     if (CWnd* item = GetDlgItem(id)) {
@@ -308,7 +317,9 @@ CWnd* CWnd::SetFocus() {
     return previous;
 }
 
-CWnd* CWnd::GetFocus() { return FromHandle(NativeWindow::FromWidget(QApplication::focusWidget())); }
+CWnd* CWnd::GetFocus() {
+    return FromHandle(NativeWindow::FromWidget(QApplication::focusWidget()));
+}
 
 CWnd* CWnd::SetCapture() {
     CWnd* previous = GetCapture();
@@ -318,7 +329,9 @@ CWnd* CWnd::SetCapture() {
     return previous;
 }
 
-CWnd* CWnd::GetCapture() { return FromHandle(NativeWindow::FromWidget(QWidget::mouseGrabber())); }
+CWnd* CWnd::GetCapture() {
+    return FromHandle(NativeWindow::FromWidget(QWidget::mouseGrabber()));
+}
 
 HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
     return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon != FALSE ? ICON_BIG : ICON_SMALL,
@@ -389,9 +402,13 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_hWnd != nullptr ? m_hWnd->DefProc(message, wParam, lParam) : 0;
 }
 
-LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+LRESULT CWnd::Default() {
+    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
+}
 
-QWidget* CWnd::GetWidget() const { return m_hWnd != nullptr ? m_hWnd->Widget() : nullptr; }
+QWidget* CWnd::GetWidget() const {
+    return m_hWnd != nullptr ? m_hWnd->Widget() : nullptr;
+}
 
 QImage CWnd::RenderClient() const {
     QWidget* w = GetWidget();
@@ -401,24 +418,60 @@ QImage CWnd::RenderClient() const {
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-void CWnd::OnPaint() { Default(); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnClose() { Default(); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
-BOOL CWnd::OnDeviceChange(UINT, DWORD_PTR) { return static_cast<BOOL>(Default()); }
-HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
-void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-void CWnd::OnMouseLeave() { Default(); }
-BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
+void CWnd::OnPaint() {
+    Default();
+}
+void CWnd::OnDestroy() {
+    Default();
+}
+void CWnd::OnClose() {
+    Default();
+}
+void CWnd::OnSize(UINT, int, int) {
+    Default();
+}
+void CWnd::OnTimer(UINT_PTR) {
+    Default();
+}
+void CWnd::OnSysCommand(UINT, LPARAM) {
+    Default();
+}
+BOOL CWnd::OnDeviceChange(UINT, DWORD_PTR) {
+    return static_cast<BOOL>(Default());
+}
+HCURSOR CWnd::OnQueryDragIcon() {
+    return reinterpret_cast<HCURSOR>(Default());
+}
+void CWnd::OnLButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnLButtonDblClk(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonDown(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnRButtonUp(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMouseMove(UINT, CPoint) {
+    Default();
+}
+void CWnd::OnMouseLeave() {
+    Default();
+}
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) {
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnKillFocus(CWnd*) {
+    Default();
+}
+void CWnd::OnSetFocus(CWnd*) {
+    Default();
+}
 
 // ---- menus --------------------------------------------------------------------
 

@@ -22,7 +22,7 @@ class QImage;
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
-public:
+  public:
     CWnd() noexcept;
     ~CWnd() override;  // lets go of the window; the window lives on
 
@@ -125,7 +125,7 @@ public:
     // client area's pixels (RGB32).
     [[nodiscard]] QImage RenderClient() const;
 
-protected:
+  protected:
     // The window's own behaviour for the message being handled.
     LRESULT Default();
 
@@ -154,7 +154,7 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
-private:
+  private:
     struct CurrentMessage {
         UINT message = 0;
         WPARAM wParam = 0;
@@ -166,7 +166,7 @@ private:
 // The system menu and other menus: a list of items (text with a command id,
 // or a separator).
 class CMenu {
-public:
+  public:
     CMenu() = default;
     CMenu(const CMenu&) = delete;
     CMenu& operator=(const CMenu&) = delete;
@@ -182,12 +182,18 @@ public:
 // Functions on window handles.
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-inline LRESULT SendMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) { return SendMessage(w, m, wp, lp); }
-inline BOOL PostMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) { return PostMessage(w, m, wp, lp); }
+inline LRESULT SendMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return SendMessage(w, m, wp, lp);
+}
+inline BOOL PostMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return PostMessage(w, m, wp, lp);
+}
 // Copies the window's class name, NUL-terminated, into a buffer of maxCount
 // characters; returns the characters copied without the NUL.
 int GetClassName(HWND window, LPSTR buffer, int maxCount);
-inline int GetClassNameA(HWND w, LPSTR b, int n) { return GetClassName(w, b, n); }
+inline int GetClassNameA(HWND w, LPSTR b, int n) {
+    return GetClassName(w, b, n);
+}
 [[nodiscard]] BOOL IsWindow(HWND window);
 BOOL ReleaseCapture();
 
@@ -198,7 +204,9 @@ BOOL ClipCursor(const RECT* rect);
 // Asks for one WM_MOUSELEAVE when the pointer leaves hwndTrack (TME_LEAVE);
 // TME_CANCEL withdraws the request.
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT request);
-inline BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT request) { return TrackMouseEvent(request); }
+inline BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT request) {
+    return TrackMouseEvent(request);
+}
 
 template <auto F>
 LRESULT platform::msg::Focus(CCmdTarget& t, UINT, WPARAM wp, LPARAM) {

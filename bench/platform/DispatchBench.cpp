@@ -12,27 +12,27 @@
 namespace {
 
 class BaseDlg : public CDialog {
-public:
+  public:
     BaseDlg() = default;
     explicit BaseDlg(const platform::DialogTemplate& t) : CDialog(t, nullptr) {}
 
-protected:
+  protected:
     LRESULT OnBaseUser(WPARAM, LPARAM) { return ++hits; }
     DECLARE_MESSAGE_MAP()
 
-public:
+  public:
     LRESULT hits = 0;
 };
 
 BEGIN_MESSAGE_MAP(BaseDlg, CDialog)
-    ON_MESSAGE(WM_USER + 50, &BaseDlg::OnBaseUser)
+ON_MESSAGE(WM_USER + 50, &BaseDlg::OnBaseUser)
 END_MESSAGE_MAP()
 
 class PanelLike : public BaseDlg {
-public:
+  public:
     using BaseDlg::BaseDlg;
 
-protected:
+  protected:
     void OnCmd() { ++hits; }
     void OnNote(NMHDR*, LRESULT* r) { *r = ++hits; }
     LRESULT OnUpdate(WPARAM, LPARAM) { return ++hits; }
@@ -48,29 +48,29 @@ protected:
 
 // Shaped like a panel's table: 23 entries, the last a WM_COMMAND.
 BEGIN_MESSAGE_MAP(PanelLike, BaseDlg)
-    ON_WM_SYSCOMMAND()
-    ON_WM_PAINT()
-    ON_WM_DEVICECHANGE()
-    ON_WM_QUERYDRAGICON()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_USER + 1, &PanelLike::OnUpdate)
-    ON_CBN_SELCHANGE(1000, &PanelLike::OnCmd)
-    ON_WM_TIMER()
-    ON_STN_CLICKED(1005, &PanelLike::OnCmd)
-    ON_STN_CLICKED(1006, &PanelLike::OnCmd)
-    ON_STN_CLICKED(1007, &PanelLike::OnCmd)
-    ON_CONTROL(EN_CHANGE, 1008, &PanelLike::OnCmd)
-    ON_BN_CLICKED(1025, &PanelLike::OnCmd)
-    ON_BN_CLICKED(1024, &PanelLike::OnCmd)
-    ON_BN_CLICKED(1026, &PanelLike::OnCmd)
-    ON_BN_CLICKED(1027, &PanelLike::OnCmd)
-    ON_BN_CLICKED(1028, &PanelLike::OnCmd)
-    ON_BN_CLICKED(1029, &PanelLike::OnCmd)
-    ON_NOTIFY(UDN_DELTAPOS, 1030, &PanelLike::OnNote)
-    ON_NOTIFY(UDN_DELTAPOS, 1031, &PanelLike::OnNote)
-    ON_WM_SIZE()
-    ON_BN_CLICKED(1034, &PanelLike::OnCmd)
-    ON_CBN_SELCHANGE(1035, &PanelLike::OnCmd)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_DEVICECHANGE()
+ON_WM_QUERYDRAGICON()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_USER + 1, &PanelLike::OnUpdate)
+ON_CBN_SELCHANGE(1000, &PanelLike::OnCmd)
+ON_WM_TIMER()
+ON_STN_CLICKED(1005, &PanelLike::OnCmd)
+ON_STN_CLICKED(1006, &PanelLike::OnCmd)
+ON_STN_CLICKED(1007, &PanelLike::OnCmd)
+ON_CONTROL(EN_CHANGE, 1008, &PanelLike::OnCmd)
+ON_BN_CLICKED(1025, &PanelLike::OnCmd)
+ON_BN_CLICKED(1024, &PanelLike::OnCmd)
+ON_BN_CLICKED(1026, &PanelLike::OnCmd)
+ON_BN_CLICKED(1027, &PanelLike::OnCmd)
+ON_BN_CLICKED(1028, &PanelLike::OnCmd)
+ON_BN_CLICKED(1029, &PanelLike::OnCmd)
+ON_NOTIFY(UDN_DELTAPOS, 1030, &PanelLike::OnNote)
+ON_NOTIFY(UDN_DELTAPOS, 1031, &PanelLike::OnNote)
+ON_WM_SIZE()
+ON_BN_CLICKED(1034, &PanelLike::OnCmd)
+ON_CBN_SELCHANGE(1035, &PanelLike::OnCmd)
 END_MESSAGE_MAP()
 
 void Dispatch(benchmark::State& state, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -81,23 +81,32 @@ void Dispatch(benchmark::State& state, UINT message, WPARAM wParam, LPARAM lPara
     state.counters["handled"] = static_cast<double>(panel.hits);
 }
 
-void BM_FirstEntry(benchmark::State& s) { Dispatch(s, WM_SYSCOMMAND, 0x10, 0); }
+void BM_FirstEntry(benchmark::State& s) {
+    Dispatch(s, WM_SYSCOMMAND, 0x10, 0);
+}
 void BM_LastEntryCommand(benchmark::State& s) {
     Dispatch(s, WM_COMMAND, MAKEWPARAM(1035, CBN_SELCHANGE), 0);
 }
-void BM_UserMessage(benchmark::State& s) { Dispatch(s, WM_USER + 1, 0, 0); }
+void BM_UserMessage(benchmark::State& s) {
+    Dispatch(s, WM_USER + 1, 0, 0);
+}
 void BM_NotifyEntry(benchmark::State& s) {
     static NMUPDOWN n{{nullptr, 1031, UDN_DELTAPOS}, 0, -1};
     Dispatch(s, WM_NOTIFY, 1031, reinterpret_cast<LPARAM>(&n));
 }
-void BM_BaseTableEntry(benchmark::State& s) { Dispatch(s, WM_USER + 50, 0, 0); }
-void BM_MissToDefault(benchmark::State& s) { Dispatch(s, WM_USER + 99, 0, 0); }
+void BM_BaseTableEntry(benchmark::State& s) {
+    Dispatch(s, WM_USER + 50, 0, 0);
+}
+void BM_MissToDefault(benchmark::State& s) {
+    Dispatch(s, WM_USER + 99, 0, 0);
+}
 
 // Through a real window: SendMessage on the handle of a running dialog,
 // measured from inside its initialisation while the window exists.
 class MeasuredPanel : public PanelLike {
-public:
-    MeasuredPanel(const platform::DialogTemplate& t, benchmark::State& s) : PanelLike(t), state(s) {}
+  public:
+    MeasuredPanel(const platform::DialogTemplate& t, benchmark::State& s)
+        : PanelLike(t), state(s) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         for (auto _ : state) {

@@ -22,7 +22,9 @@ namespace platform {
 
 namespace {
 
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.c_str()); }
+QString ToQ(const std::string& s) {
+    return QString::fromUtf8(s.c_str());
+}
 
 // Removes the mnemonic markers of a control text ("&&" stays one "&").
 QString WithoutMnemonics(const std::string& text) {
@@ -39,7 +41,7 @@ QString WithoutMnemonics(const std::string& text) {
 // ---- dialog -----------------------------------------------------------------------
 
 class DialogWindow final : public NativeWindow {
-public:
+  public:
     using NativeWindow::NativeWindow;
 
     LRESULT DefProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -114,7 +116,7 @@ public:
 
     [[nodiscard]] bool Ended() const noexcept { return ended_; }
 
-private:
+  private:
     LRESULT SysCommand(UINT command) {
         QWidget* w = Widget();
         switch (command) {
@@ -166,7 +168,7 @@ private:
 // ---- button ----------------------------------------------------------------------
 
 class ButtonWindow final : public NativeWindow {
-public:
+  public:
     using NativeWindow::NativeWindow;
     void SetText(const std::string& text) override {
         NativeWindow::SetText(text);
@@ -183,7 +185,7 @@ public:
 // ---- static ----------------------------------------------------------------------
 
 class StaticWidget final : public QWidget {
-public:
+  public:
     StaticWidget(QWidget* parent, DWORD style) : QWidget(parent), style_(style) {
         // Without the notify style the control lets the mouse through to its parent.
         setAttribute(Qt::WA_TransparentForMouseEvents, (style & SS_NOTIFY) == 0);
@@ -194,7 +196,7 @@ public:
         update();
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const DWORD type = style_ & SS_TYPEMASK;
@@ -225,14 +227,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
     void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
 
-private:
+  private:
     DWORD style_;
     QString text_;
     QImage icon_;
 };
 
 class StaticWindow final : public NativeWindow {
-public:
+  public:
     using NativeWindow::NativeWindow;
     LRESULT DefProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_LBUTTONDOWN && (Style() & SS_NOTIFY) != 0) {
@@ -252,10 +254,11 @@ public:
     }
     [[nodiscard]] HICON IconHandle() const noexcept { return icon_; }
 
-private:
+  private:
     void Refresh() {
         if (auto* w = dynamic_cast<StaticWidget*>(Widget())) {
-            const QString shown = (Style() & SS_NOPREFIX) != 0 ? ToQ(text_) : WithoutMnemonics(text_);
+            const QString shown =
+                (Style() & SS_NOPREFIX) != 0 ? ToQ(text_) : WithoutMnemonics(text_);
             w->SetContent(shown, icon_ != nullptr ? icon_->image : QImage());
         }
     }
@@ -265,7 +268,7 @@ private:
 // ---- edit ------------------------------------------------------------------------
 
 class EditWindow final : public NativeWindow {
-public:
+  public:
     using NativeWindow::NativeWindow;
     [[nodiscard]] std::string Text() const override {
         auto* e = qobject_cast<QLineEdit*>(Widget());
@@ -287,7 +290,7 @@ public:
 // ---- combo box -------------------------------------------------------------------
 
 class ComboWindow final : public NativeWindow {
-public:
+  public:
     using NativeWindow::NativeWindow;
 
     LRESULT DefProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -377,7 +380,7 @@ public:
         });
     }
 
-private:
+  private:
     LRESULT Insert(QComboBox& box, int index, LPARAM text) {
         if (index > box.count()) {
             return CB_ERR;
@@ -385,7 +388,8 @@ private:
         const char* s = text != 0 ? reinterpret_cast<const char*>(text) : "";
         box.insertItem(index, ToQ(s));
         if (selection_ < 0) {
-            box.setCurrentIndex(-1);  // Qt selects the first item of an empty box; the list does not
+            box.setCurrentIndex(
+                -1);  // Qt selects the first item of an empty box; the list does not
         }
         selection_ = box.currentIndex();
         return index;
@@ -399,11 +403,11 @@ private:
 // ---- up-down ---------------------------------------------------------------------
 
 class UpDownWidget final : public QWidget {
-public:
+  public:
     using QWidget::QWidget;
     int pressedHalf = 0;  // -1 upper, +1 lower
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const int h = height() / 2;
@@ -415,9 +419,9 @@ protected:
             option.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
             style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
             option.rect.adjust(2, 1, -2, -1);
-            style()->drawPrimitive(half == 0 ? QStyle::PE_IndicatorArrowUp
-                                             : QStyle::PE_IndicatorArrowDown,
-                                   &option, &p, this);
+            style()->drawPrimitive(
+                half == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &option,
+                &p, this);
         }
     }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
@@ -427,7 +431,7 @@ protected:
 };
 
 class UpDownWindow final : public NativeWindow {
-public:
+  public:
     using NativeWindow::NativeWindow;
 
     LRESULT DefProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -473,7 +477,7 @@ public:
         });
     }
 
-private:
+  private:
     void Press(int y) {
         UpDownWidget* w = arrows_;
         w->pressedHalf = y < w->height() / 2 ? -1 : 1;
@@ -504,8 +508,8 @@ private:
         notice.hdr = NMHDR{this, static_cast<UINT_PTR>(Id()), UDN_DELTAPOS};
         notice.iPos = position_;
         notice.iDelta = w->pressedHalf < 0 ? towardsHighest : -towardsHighest;
-        const LRESULT cancel =
-            Parent()->Dispatch(WM_NOTIFY, static_cast<WPARAM>(Id()), reinterpret_cast<LPARAM>(&notice));
+        const LRESULT cancel = Parent()->Dispatch(WM_NOTIFY, static_cast<WPARAM>(Id()),
+                                                  reinterpret_cast<LPARAM>(&notice));
         if (cancel == 0) {
             position_ = Clamp(position_ + notice.iDelta);
         }
@@ -524,8 +528,7 @@ private:
 };
 
 std::string CanonicalClassName(const std::string& name) {
-    static const char* const known[] = {"Button", "Static", "Edit", "ComboBox",
-                                        "msctls_updown32"};
+    static const char* const known[] = {"Button", "Static", "Edit", "ComboBox", "msctls_updown32"};
     for (const char* k : known) {
         const std::string candidate(k);
         if (candidate.size() == name.size() &&
@@ -604,11 +607,11 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& requestedCl
 }
 
 std::unique_ptr<NativeWindow> CreateDialogWindow(const std::string& caption, DWORD style,
-                                                 DWORD exStyle, int width, int height,
-                                                 HFONT font, NativeWindow* owner) {
+                                                 DWORD exStyle, int width, int height, HFONT font,
+                                                 NativeWindow* owner) {
     auto window = std::make_unique<DialogWindow>("#32770", 0, style, exStyle, nullptr);
-    auto widget = std::make_unique<QWidget>(owner != nullptr ? owner->Widget() : nullptr,
-                                            Qt::Dialog);
+    auto widget =
+        std::make_unique<QWidget>(owner != nullptr ? owner->Widget() : nullptr, Qt::Dialog);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if ((style & WS_SYSMENU) != 0) {
         flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;

@@ -35,7 +35,7 @@ inline void Release(GdiObject* object) noexcept {
 // A counted reference to a GDI object.
 template <class T>
 class GdiRef {
-public:
+  public:
     GdiRef() = default;
     explicit GdiRef(T* object) noexcept : object_(object) { AddRef(object_); }
     GdiRef(const GdiRef& other) noexcept : object_(other.object_) { AddRef(object_); }
@@ -48,7 +48,7 @@ public:
     T* operator->() const noexcept { return object_; }
     explicit operator bool() const noexcept { return object_ != nullptr; }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 

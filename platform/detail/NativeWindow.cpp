@@ -61,7 +61,9 @@ std::mutex& RegistryMutex() {
     return mutex;
 }
 
-bool IsLiveLocked(const NativeWindow* window) { return LiveWindows().contains(window); }
+bool IsLiveLocked(const NativeWindow* window) {
+    return LiveWindows().contains(window);
+}
 
 // ---- bridge -------------------------------------------------------------------
 
@@ -77,7 +79,9 @@ bool WindowBridge::event(QEvent* event) {
     return QObject::event(event);
 }
 
-void WindowBridge::timerEvent(QTimerEvent* event) { window_.DeliverTick(event->timerId()); }
+void WindowBridge::timerEvent(QTimerEvent* event) {
+    window_.DeliverTick(event->timerId());
+}
 
 // ---- life -----------------------------------------------------------------------
 
@@ -326,7 +330,9 @@ RECT NativeWindow::ScreenRect() const {
                 origin.y() + widget_->height()};
 }
 
-void NativeWindow::SetText(const std::string& text) { text_ = text; }
+void NativeWindow::SetText(const std::string& text) {
+    text_ = text;
+}
 
 void NativeWindow::SetFont(HFONT font) {
     font_ = GdiRef<FontObject>(font);
@@ -394,8 +400,7 @@ bool NativeWindow::FilterEvent(QObject* watched, QEvent* event) {
             return false;
         case QEvent::FocusOut: {
             NativeWindow* next = FromWidget(QApplication::focusWidget());
-            DispatchEvent(WM_KILLFOCUS, reinterpret_cast<WPARAM>(next == this ? nullptr : next),
-                          0);
+            DispatchEvent(WM_KILLFOCUS, reinterpret_cast<WPARAM>(next == this ? nullptr : next), 0);
             return false;
         }
         case QEvent::Paint:
@@ -594,7 +599,8 @@ void NativeWindow::SyncTimers() {
     }
     for (const auto& [id, armed] : wanted) {
         if (!running_.contains(id)) {
-            const int qtId = bridge_->startTimer(static_cast<int>(armed.elapseMs), Qt::PreciseTimer);
+            const int qtId =
+                bridge_->startTimer(static_cast<int>(armed.elapseMs), Qt::PreciseTimer);
             if (qtId != 0) {
                 running_[id] = Running{qtId, armed.generation};
             }
@@ -603,8 +609,9 @@ void NativeWindow::SyncTimers() {
 }
 
 void NativeWindow::DeliverTick(int qtTimerId) {
-    const auto it = std::find_if(running_.begin(), running_.end(),
-                                 [qtTimerId](const auto& r) { return r.second.qtTimerId == qtTimerId; });
+    const auto it = std::find_if(running_.begin(), running_.end(), [qtTimerId](const auto& r) {
+        return r.second.qtTimerId == qtTimerId;
+    });
     if (it == running_.end()) {
         bridge_->killTimer(qtTimerId);
         return;
@@ -633,8 +640,8 @@ CMenu* NativeWindow::SystemMenu(bool revert) {
     if (revert || !systemMenu_) {
         systemMenuItems_ = std::make_unique<MenuObject>();
         systemMenuItems_->items = {
-            {MF_STRING, SC_RESTORE, "&Restore"},   {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
-            {MF_STRING, SC_MAXIMIZE, "Ma&ximize"}, {MF_SEPARATOR, 0, ""},
+            {MF_STRING, SC_RESTORE, "&Restore"},     {MF_STRING, SC_MINIMIZE, "Mi&nimize"},
+            {MF_STRING, SC_MAXIMIZE, "Ma&ximize"},   {MF_SEPARATOR, 0, ""},
             {MF_STRING, SC_CLOSE, "&Close\tAlt+F4"},
         };
         systemMenu_ = std::make_unique<CMenu>();

@@ -31,15 +31,15 @@ class NativeWindow;
 // Receives the Qt events of the window's widget and the window's own
 // cross-thread wake-ups and timer ticks; lives on the UI thread.
 class WindowBridge final : public QObject {
-public:
+  public:
     explicit WindowBridge(NativeWindow& window) : window_(window) {}
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
-protected:
+  protected:
     void timerEvent(QTimerEvent* event) override;
 
-private:
+  private:
     NativeWindow& window_;
 };
 
@@ -54,7 +54,7 @@ struct MenuObject {
 };
 
 class NativeWindow {
-public:
+  public:
     NativeWindow(std::string className, int id, DWORD style, DWORD exStyle, NativeWindow* parent);
     virtual ~NativeWindow();
     NativeWindow(const NativeWindow&) = delete;
@@ -131,7 +131,7 @@ public:
     static NativeWindow* FromWidget(const QWidget* widget) noexcept;
     static const QEvent::Type kWakeEvent;
 
-protected:
+  protected:
     // Marks the Qt event being translated as left to Qt, when `message` is
     // the message it became.
     bool LeaveToQt(UINT message) noexcept;
@@ -144,7 +144,7 @@ protected:
 
     std::string text_;
 
-private:
+  private:
     bool HandleMouse(QMouseEvent* event);
     bool HandleWheel(QWheelEvent* event);
     bool HandlePaint();
@@ -219,8 +219,8 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& className,
 
 // Creates a top-level dialog window of the given client size.
 std::unique_ptr<NativeWindow> CreateDialogWindow(const std::string& caption, DWORD style,
-                                                 DWORD exStyle, int width, int height,
-                                                 HFONT font, NativeWindow* owner);
+                                                 DWORD exStyle, int width, int height, HFONT font,
+                                                 NativeWindow* owner);
 
 // The icon of a static control with SS_ICON.
 [[nodiscard]] HICON StaticIcon(NativeWindow& window);

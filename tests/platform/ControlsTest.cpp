@@ -22,7 +22,9 @@ DialogTemplate ControlsTemplate() {
     return t;
 }
 
-int SelChanges(const TestDialog& d) { return d.Count(WM_COMMAND, MAKEWPARAM(1000, CBN_SELCHANGE)); }
+int SelChanges(const TestDialog& d) {
+    return d.Count(WM_COMMAND, MAKEWPARAM(1000, CBN_SELCHANGE));
+}
 
 TEST(ComboBox, ProgramSelectionsAreSilentOperatorChoicesNotify) {
     const DialogTemplate t = ControlsTemplate();
@@ -74,12 +76,12 @@ TEST(ComboBox, ProgramSelectionsAreSilentOperatorChoicesNotify) {
 
 // Records the up-down notifications and answers with a chosen result.
 class UpDownDialog : public TestDialog {
-public:
+  public:
     using TestDialog::TestDialog;
     LRESULT answer = 0;
     std::vector<NMUPDOWN> notices;
 
-protected:
+  protected:
     void OnDelta(NMHDR* hdr, LRESULT* result) {
         notices.push_back(*reinterpret_cast<NMUPDOWN*>(hdr));
         *result = answer;
@@ -88,7 +90,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(UpDownDialog, TestDialog)
-    ON_NOTIFY(UDN_DELTAPOS, 1030, &UpDownDialog::OnDelta)
+ON_NOTIFY(UDN_DELTAPOS, 1030, &UpDownDialog::OnDelta)
 END_MESSAGE_MAP()
 
 TEST(UpDown, UpperArrowProposesMinusOneLowerPlusOneAndTheAnswerDecides) {

@@ -131,7 +131,6 @@ struct Ending {
     const char* textAfter;  // the member after DoModal
 };
 
-
 TEST(DialogEndings, EscEnterAndCloseBoxEndTheLoopOkCopiesTextsBack) {
     auto typeInEdit = [](TestDialog& d) {
         auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(1011)->GetWidget());
@@ -139,22 +138,30 @@ TEST(DialogEndings, EscEnterAndCloseBoxEndTheLoopOkCopiesTextsBack) {
         edit->setFocus();
     };
     const Ending endings[] = {
-        {"Esc", [&](TestDialog& d) {
+        {"Esc",
+         [&](TestDialog& d) {
              typeInEdit(d);
              QTest::keyClick(d.GetDlgItem(1011)->GetWidget(), Qt::Key_Escape);
-         }, IDCANCEL, "before"},
-        {"Enter on an edit", [&](TestDialog& d) {
+         },
+         IDCANCEL, "before"},
+        {"Enter on an edit",
+         [&](TestDialog& d) {
              typeInEdit(d);
              QTest::keyClick(d.GetDlgItem(1011)->GetWidget(), Qt::Key_Return);
-         }, IDOK, "typed"},
-        {"keypad Enter on the list", [&](TestDialog& d) {
+         },
+         IDOK, "typed"},
+        {"keypad Enter on the list",
+         [&](TestDialog& d) {
              typeInEdit(d);
              QTest::keyClick(d.GetDlgItem(1000)->GetWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-         }, IDOK, "typed"},
-        {"close box", [&](TestDialog& d) {
+         },
+         IDOK, "typed"},
+        {"close box",
+         [&](TestDialog& d) {
              typeInEdit(d);
              d.GetWidget()->close();
-         }, IDCANCEL, "before"},
+         },
+         IDCANCEL, "before"},
         {"system close", [&](TestDialog& d) { d.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); },
          IDCANCEL, "before"},
     };

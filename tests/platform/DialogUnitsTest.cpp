@@ -12,17 +12,17 @@ struct MulDivCase {
 
 TEST(MulDiv, RoundsHalfAwayFromZeroAndRefusesZeroDivisor) {
     const MulDivCase cases[] = {
-        {10, 3, 4, 8},          // 7.5 -> 8
-        {-10, 3, 4, -8},        // -7.5 -> -8
-        {10, -3, 4, -8},        //
-        {10, 3, -4, -8},        //
-        {9, 3, 4, 7},           // 6.75 -> 7
-        {9, 1, 4, 2},           // 2.25 -> 2
-        {15, 96, 72, 20},       // 15 points at 96 dpi
-        {8, 96, 72, 11},        // 10.67 -> 11
-        {7, 0, 4, 0},           //
-        {1, 1, 0, -1},          // no divisor
-        {2147483647, 2, 1, -1}, // does not fit
+        {10, 3, 4, 8},                     // 7.5 -> 8
+        {-10, 3, 4, -8},                   // -7.5 -> -8
+        {10, -3, 4, -8},                   //
+        {10, 3, -4, -8},                   //
+        {9, 3, 4, 7},                      // 6.75 -> 7
+        {9, 1, 4, 2},                      // 2.25 -> 2
+        {15, 96, 72, 20},                  // 15 points at 96 dpi
+        {8, 96, 72, 11},                   // 10.67 -> 11
+        {7, 0, 4, 0},                      //
+        {1, 1, 0, -1},                     // no divisor
+        {2147483647, 2, 1, -1},            // does not fit
         {100000, 100000, 100000, 100000},  // 64-bit product
     };
     for (const auto& c : cases) {
@@ -38,7 +38,7 @@ TEST(DialogUnits, BaseUnitsRoundTheAverageWidthAndConvertEachEdge) {
 
     const DialogBaseUnits units{7, 16};
     EXPECT_EQ(DialogXToPixels(4, units), 7);
-    EXPECT_EQ(DialogXToPixels(7, units), 12);   // 12.25
+    EXPECT_EQ(DialogXToPixels(7, units), 12);  // 12.25
     EXPECT_EQ(DialogYToPixels(9, units), 18);
     EXPECT_EQ(DialogYToPixels(3, units), 6);
     const RECT r = DialogRectToPixels(7, 9, 54, 38, units);

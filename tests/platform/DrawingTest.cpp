@@ -20,7 +20,7 @@ constexpr COLORREF kGrey = RGB(180, 180, 180);
 
 // A memory context with a bitmap of the given size, filled with grey.
 class Canvas : public ::testing::Test {
-protected:
+  protected:
     void Make(int w, int h) {
         ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
         ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&dc, w, h));
@@ -218,11 +218,11 @@ TEST(Font, HeightSignRuleWeightItalicAndFaceResolve) {
 
 // A control that paints itself: a fill and an outline through a paint context.
 class PaintedStatic : public CStatic {
-public:
+  public:
     COLORREF fill = RGB(255, 0, 0);
     int paints = 0;
 
-protected:
+  protected:
     void OnPaint() {
         CPaintDC dc(this);
         ++paints;
@@ -240,7 +240,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(PaintedStatic, CStatic)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 TEST(WindowPaint, OwnPaintReachesTheScreenPixelForPixel) {

@@ -12,7 +12,7 @@ namespace {
 constexpr UINT kUpdate = WM_USER + 1;
 
 class BaseWnd : public CWnd {
-public:
+  public:
     std::vector<std::string> calls;
     std::vector<UINT> defaulted;
 
@@ -21,7 +21,7 @@ public:
         return 77;
     }
 
-protected:
+  protected:
     void OnPaint() { calls.push_back("base paint"); }
     void OnTimer(UINT_PTR id) { calls.push_back("base timer " + std::to_string(id)); }
     LRESULT OnUpdate(WPARAM wp, LPARAM lp) {
@@ -32,13 +32,13 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(BaseWnd, CWnd)
-    ON_WM_PAINT()
-    ON_WM_TIMER()
-    ON_MESSAGE(kUpdate, &BaseWnd::OnUpdate)
+ON_WM_PAINT()
+ON_WM_TIMER()
+ON_MESSAGE(kUpdate, &BaseWnd::OnUpdate)
 END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
-public:
+  public:
     UINT sizeType = 99;
     int cx = -1, cy = -1;
     UINT flags = 0;
@@ -47,7 +47,7 @@ public:
     LRESULT notifyResult = 0;
     NMUPDOWN* lastNotify = nullptr;
 
-protected:
+  protected:
     void OnTimer(UINT_PTR id) { calls.push_back("derived timer " + std::to_string(id)); }
     void OnSize(UINT type, int w, int h) {
         sizeType = type;
@@ -82,22 +82,22 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
-    ON_WM_TIMER()
-    ON_WM_SIZE()
-    ON_WM_SYSCOMMAND()
-    ON_WM_DEVICECHANGE()
-    ON_WM_QUERYDRAGICON()
-    ON_CBN_SELCHANGE(1000, &DerivedWnd::OnPortChange)
-    ON_STN_CLICKED(1005, &DerivedWnd::OnStopClick)
-    ON_CONTROL(EN_CHANGE, 1008, &DerivedWnd::OnThrottle)
-    ON_NOTIFY(UDN_DELTAPOS, 1030, &DerivedWnd::OnDelta)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_MOUSEWHEEL()
-    ON_WM_KILLFOCUS()
+ON_WM_TIMER()
+ON_WM_SIZE()
+ON_WM_SYSCOMMAND()
+ON_WM_DEVICECHANGE()
+ON_WM_QUERYDRAGICON()
+ON_CBN_SELCHANGE(1000, &DerivedWnd::OnPortChange)
+ON_STN_CLICKED(1005, &DerivedWnd::OnStopClick)
+ON_CONTROL(EN_CHANGE, 1008, &DerivedWnd::OnThrottle)
+ON_NOTIFY(UDN_DELTAPOS, 1030, &DerivedWnd::OnDelta)
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEWHEEL()
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 class MessageMap : public ::testing::Test {
-protected:
+  protected:
     DerivedWnd wnd;
     LRESULT Send(UINT m, WPARAM w = 0, LPARAM l = 0) { return wnd.WindowProc(m, w, l); }
 };
@@ -171,7 +171,8 @@ TEST_F(MessageMap, ParametersAreUnpackedForEachHandlerShape) {
     EXPECT_EQ(Send(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0), TRUE);
     Send(WM_SYSCOMMAND, 0x10, 0);
     Send(WM_KILLFOCUS, 0, 0);
-    EXPECT_EQ(wnd.calls, (std::vector<std::string>{"devicechange 7", "syscommand 16", "kill null"}));
+    EXPECT_EQ(wnd.calls,
+              (std::vector<std::string>{"devicechange 7", "syscommand 16", "kill null"}));
 }
 
 TEST_F(MessageMap, UnlistedMessagesGetTheDefaultProcessing) {

@@ -13,11 +13,11 @@ namespace platform::test {
 namespace {
 
 class Tracker : public CWnd {
-public:
+  public:
     std::vector<std::string> events;
     bool passOn = false;
 
-protected:
+  protected:
     void OnLButtonDown(UINT flags, CPoint p) {
         Log("down", flags, p);
         SetFocus();
@@ -51,12 +51,12 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Tracker, CWnd)
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_MOUSEMOVE()
-    ON_MESSAGE(WM_MOUSELEAVE, &Tracker::OnMouseLeave)
-    ON_WM_MOUSEWHEEL()
-    ON_WM_KILLFOCUS()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_MESSAGE(WM_MOUSELEAVE, &Tracker::OnMouseLeave)
+ON_WM_MOUSEWHEEL()
+ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 DialogTemplate MouseTemplate(DWORD extraStyle) {
@@ -97,8 +97,8 @@ TEST(Mouse, PressMoveReleaseLeaveWheelAndFocusReachTheSubclass) {
     };
     dlg.DoModal();
     const std::vector<std::string> expected = {
-        "down 10,80 L", "move 10,20 L", "up 10,20", "leave", "wheel 120", "wheel -1",
-        "killfocus to other"};
+        "down 10,80 L", "move 10,20 L", "up 10,20",          "leave",
+        "wheel 120",    "wheel -1",     "killfocus to other"};
     EXPECT_EQ(stick.events, expected);
     // The subclass kept the press to itself: no click notice reached the dialog.
     EXPECT_EQ(dlg.Count(WM_COMMAND, MAKEWPARAM(1008, STN_CLICKED)), 0);

@@ -34,11 +34,11 @@ inline DialogTemplate BasicTemplate() {
 }
 
 class TestDialog : public CDialog {
-public:
+  public:
     explicit TestDialog(const DialogTemplate& t) : CDialog(t, nullptr) {}
 
-    std::function<void(TestDialog&)> running;         // after the loop starts
-    std::function<void(TestDialog&)> initialise;      // inside OnInitDialog
+    std::function<void(TestDialog&)> running;     // after the loop starts
+    std::function<void(TestDialog&)> initialise;  // inside OnInitDialog
     std::function<void(CDataExchange*)> exchange;
     std::vector<Received> received;
     int timeoutMs = 5000;

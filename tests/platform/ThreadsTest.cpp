@@ -14,14 +14,14 @@ namespace {
 constexpr UINT kUpdate = WM_USER + 1;
 
 class ThreadDialog : public TestDialog {
-public:
+  public:
     using TestDialog::TestDialog;
     std::vector<WPARAM> updates;
     int ticks = 0;
     bool allOnUiThread = true;
     std::thread::id uiThread = std::this_thread::get_id();
 
-protected:
+  protected:
     LRESULT OnUpdate(WPARAM wp, LPARAM) {
         allOnUiThread = allOnUiThread && std::this_thread::get_id() == uiThread;
         updates.push_back(wp);
@@ -35,8 +35,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ThreadDialog, TestDialog)
-    ON_MESSAGE(kUpdate, &ThreadDialog::OnUpdate)
-    ON_WM_TIMER()
+ON_MESSAGE(kUpdate, &ThreadDialog::OnUpdate)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST(Posting, MessagesPostedFromAWorkerArriveInOrderOnTheUiThread) {
@@ -109,8 +109,8 @@ TEST(Timers, ReArmingChangesThePeriodAndSeveralIdsTickIndependently) {
         d.EndDialog(IDOK);
     };
     dlg.DoModal();
-    EXPECT_GE(dlg.ticks % 1000, 3);   // id 0
-    EXPECT_GE(dlg.ticks / 1000, 3);   // id 3
+    EXPECT_GE(dlg.ticks % 1000, 3);  // id 0
+    EXPECT_GE(dlg.ticks / 1000, 3);  // id 3
 }
 
 TEST(Timers, RefusesTimerProcedures) {
