@@ -4,7 +4,7 @@
 
 // clang-format off
 BEGIN_MESSAGE_MAP(CTarvexApp, CWinApp)
-    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+    ON_COMMAND(ID_HELP, &CTarvexApp::OnHelp)  // the base's help handler
 END_MESSAGE_MAP()
 // clang-format on
 

@@ -8,11 +8,11 @@
 #include <string_view>
 
 class CString {
-public:
+  public:
     CString() = default;
     CString(const char* text) : text_(text ? text : "") {}  // NOLINT: implicit like the original
-    CString(std::string text) : text_(std::move(text)) {}  // NOLINT
-    CString(std::string_view text) : text_(text) {}        // NOLINT
+    CString(std::string text) : text_(std::move(text)) {}   // NOLINT
+    CString(std::string_view text) : text_(text) {}         // NOLINT
 
     [[nodiscard]] int GetLength() const noexcept { return static_cast<int>(text_.size()); }
     [[nodiscard]] bool IsEmpty() const noexcept { return text_.empty(); }
@@ -29,9 +29,13 @@ public:
     operator const char*() const noexcept { return text_.c_str(); }  // NOLINT
     [[nodiscard]] const std::string& str() const noexcept { return text_; }
 
-    friend bool operator==(const CString& a, const CString& b) noexcept { return a.text_ == b.text_; }
-    friend bool operator==(const CString& a, const char* b) noexcept { return a.text_ == (b ? b : ""); }
+    friend bool operator==(const CString& a, const CString& b) noexcept {
+        return a.text_ == b.text_;
+    }
+    friend bool operator==(const CString& a, const char* b) noexcept {
+        return a.text_ == (b ? b : "");
+    }
 
-private:
+  private:
     std::string text_;
 };
