@@ -1,0 +1,106 @@
+// Dialogs: templates as data, data exchange and the modal loop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/DialogUnits.h"
+#include "platform/Gdi.h"
+#include "platform/Wnd.h"
+
+namespace platform {
+
+// One control of a template, in dialog units. Class names: "Button",
+// "Static", "Edit", "ComboBox", "msctls_updown32". A "Static" with SS_ICON
+// takes its icon from the text "#<resource id>".
+struct DialogItemTemplate {
+    std::string className;
+    std::string text;
+    int id = -1;
+    short x = 0;
+    short y = 0;
+    short cx = 0;
+    short cy = 0;
+    DWORD style = 0;  // WS_CHILD and the control's own styles
+    DWORD exStyle = 0;
+};
+
+// Initialisation data: the entries a combo box gets, in order.
+struct DialogInitEntry {
+    int controlId = 0;
+    std::vector<std::string> strings;
+};
+
+struct DialogTemplate {
+    short x = 0;
+    short y = 0;
+    short cx = 0;  // client size in dialog units
+    short cy = 0;
+    DWORD style = 0;  // WS_CAPTION, WS_SYSMENU, WS_MAXIMIZEBOX, WS_VISIBLE, ...
+    DWORD exStyle = 0;
+    std::string caption;
+    std::string fontFace;
+    int pointSize = 8;
+    int weight = FW_NORMAL;
+    bool italic = false;
+    std::vector<DialogItemTemplate> items;  // template order = child-chain order
+    std::vector<DialogInitEntry> initData;
+};
+
+// The LOGFONT a template's font becomes.
+[[nodiscard]] LOGFONT TemplateLogFont(const DialogTemplate& tmpl);
+
+}  // namespace platform
+
+class CDataExchange {
+public:
+    CDataExchange(CWnd* dialog, BOOL saveAndValidate) noexcept
+        : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+    BOOL m_bSaveAndValidate;  // TRUE: controls to members
+    CWnd* m_pDlgWnd;
+};
+
+// Kind control: on the first exchange attaches `control` to the dialog's
+// control with this id (subclassing it). Kind text: copies between `value`
+// and the control's window text, in the exchange's direction.
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+void DDX_Text(CDataExchange* dx, int id, CString& value);
+
+// A modal dialog. DoModal creates the window and its controls from the
+// template (dialog units converted with the base units of the template's
+// font, which every control gets), sends WM_INITDIALOG (OnInitDialog), runs
+// the modal loop until EndDialog, destroys the window (WM_DESTROY) and
+// returns the result. Endings: Esc is IDCANCEL; Enter is a click on the
+// focused push button, else IDOK; the close box and the system menu's Close
+// are WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE, then IDCANCEL. OnOK copies the
+// controls into the members (UpdateData(TRUE)) before it ends the dialog.
+// Posted messages and timers of every window are delivered during the loop.
+class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
+public:
+    CDialog() = default;
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    CDialog(const platform::DialogTemplate& tmpl, CWnd* parent);
+
+    virtual INT_PTR DoModal();  // -1 when the template is missing
+    void EndDialog(int result);
+    virtual BOOL OnInitDialog();  // init data, then UpdateData(FALSE); TRUE
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    // Converts a rectangle from dialog units to pixels with this dialog's font.
+    void MapDialogRect(LPRECT rect) const;
+    [[nodiscard]] platform::DialogBaseUnits GetBaseUnits() const;
+
+protected:
+    virtual void DoDataExchange(CDataExchange* dx);
+    virtual void OnOK();
+    virtual void OnCancel();
+    LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
+
+    UINT m_nIDTemplate = 0;
+    CWnd* m_pParentWnd = nullptr;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    const platform::DialogTemplate* m_pTemplate = nullptr;  // when given directly
+};
