@@ -97,6 +97,7 @@ protected:
     LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
 
     UINT m_nIDTemplate = 0;
+    INT_PTR m_nModalResult = -1;
     CWnd* m_pParentWnd = nullptr;
 
     DECLARE_MESSAGE_MAP()

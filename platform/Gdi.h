@@ -40,7 +40,7 @@ public:
     BOOL DeleteObject();
     operator HFONT() const noexcept { return m_hObject; }  // NOLINT
     [[nodiscard]] HFONT GetSafeHandle() const noexcept { return m_hObject; }
-    // Takes over a reference to an existing font (the caller's reference).
+    // Holds a reference of its own to an existing font, letting go of any other.
     void Attach(HFONT font);
 
     HFONT m_hObject = nullptr;

@@ -192,6 +192,7 @@ public:                                                          \
     {0, 0, 0, nullptr}                                                                    \
     }                                                                                     \
     ;                                                                                     \
+    static_assert(sizeof(ThisClass) > 0, "an empty table still names its class");        \
     static const ::platform::MessageMap messageMap{&TheBaseClass::GetThisMessageMap,      \
                                                    &messageEntries[0]};                   \
     return &messageMap;                                                                   \
