@@ -319,6 +319,9 @@ BOOL CDC::CreateCompatibleDC(CDC*) {
     SelectObject(&m_stock->font);
     SelectObject(&m_stock->brush);
     SelectObject(&m_stock->pen);
+    // A memory context is the one kind that takes bitmaps; mark it as such
+    // before its first bitmap goes in.
+    m_pBitmap = &m_stock->bitmap;
     SelectObject(&m_stock->bitmap);
     return TRUE;
 }
