@@ -68,41 +68,26 @@ TEST_P(StickPixels, MatchTheLayoutOfThePaint) {
     });
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Examples, StickPixels,
     ::testing::Values(
-        StickPicture{"Half",
-                     500,
-                     true,
-                     {1, 120, 89, 150},
-                     kKnob,
-                     "Throttle:50%",
-                     {1, 150, 89, 269},
-                     {1, 31, 89, 120},
-                     true},
-        StickPicture{
-            "Zero", 0, true, {1, 239, 89, 269}, kKnob, "Throttle:0%", {}, {1, 31, 89, 239}, true},
-        StickPicture{
-            "Top", 1000, true, {1, 1, 89, 31}, kKnob, "Throttle:100%", {1, 31, 89, 269}, {}, false},
-        StickPicture{"AlmostTop",
-                     999,
-                     true,
-                     {1, 2, 89, 32},
-                     kKnob,
-                     "Throttle:99%",
-                     {1, 32, 89, 269},
-                     {},
-                     false},
-        StickPicture{"Disabled",
-                     500,
-                     false,
-                     {1, 120, 89, 150},
-                     kKnobDisabled,
-                     "Throttle:50%",
-                     {1, 150, 89, 269},
-                     {1, 31, 89, 120},
-                     true}),
+        //           name     value enabled knob           colour   text
+        //           level             grey track between label band and knob, label shows
+        StickPicture{"Half",      500, true, {1, 120, 89, 150}, kKnob, "Throttle:50%",
+                     {1, 150, 89, 269}, {1, 31, 89, 120}, true},
+        StickPicture{"Zero",        0, true, {1, 239, 89, 269}, kKnob, "Throttle:0%",
+                     {},                {1, 31, 89, 239}, true},
+        // At the top the knob lies on the label band and hides the label.
+        StickPicture{"Top",      1000, true, {1, 1, 89, 31},    kKnob, "Throttle:100%",
+                     {1, 31, 89, 269},  {},               false},
+        // One row of the track shows above the knob.
+        StickPicture{"AlmostTop", 999, true, {1, 2, 89, 32},    kKnob, "Throttle:99%",
+                     {1, 32, 89, 269},  {1, 1, 89, 2},    false},
+        StickPicture{"Disabled",  500, false, {1, 120, 89, 150}, kKnobDisabled, "Throttle:50%",
+                     {1, 150, 89, 269}, {1, 31, 89, 120}, true}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+// clang-format on
 
 TEST(StickPaint, BeforeItsRangeIsSetTheTextShowsATenthOfTheValue) {
     RunInHost([](ControlHost& host) {
