@@ -35,6 +35,10 @@ struct StickPicture {
     bool labelShows;  // false where the knob covers the label band
 };
 
+void PrintTo(const StickPicture& picture, std::ostream* out) {
+    *out << picture.name;
+}
+
 class StickPixels : public ::testing::TestWithParam<StickPicture> {};
 
 TEST_P(StickPixels, MatchTheLayoutOfThePaint) {

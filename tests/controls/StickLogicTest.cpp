@@ -22,6 +22,10 @@ struct PaintCase {
     const char* text;
 };
 
+void PrintTo(const PaintCase& paintCase, std::ostream* out) {
+    *out << paintCase.name;
+}
+
 class StickPaintLayout : public ::testing::TestWithParam<PaintCase> {};
 
 TEST_P(StickPaintLayout, ProducesEveryRectangleColourAndText) {
