@@ -71,15 +71,16 @@ INT_PTR CDialog::DoModal() {
     if (focusDefault != 0) {
         for (platform::NativeWindow* c = window->FirstChild(); c != nullptr; c = c->NextSibling()) {
             if ((c->Style() & (WS_TABSTOP | WS_DISABLED)) == WS_TABSTOP &&
-                (c->Style() & WS_VISIBLE) != 0) {
+                (c->Style() & WS_VISIBLE) != 0 && c->Widget() != nullptr) {
                 c->Widget()->setFocus(Qt::TabFocusReason);
                 break;
             }
         }
     }
+    QWidget* widget = window->Widget();
     if (!platform::ModalLoopEnded(*window) && (tmpl->style & WS_VISIBLE) != 0 &&
-        !window->Widget()->isVisible()) {
-        window->Widget()->show();
+        widget != nullptr && !widget->isVisible()) {
+        widget->show();
     }
     platform::RunModalLoop(*window);
 

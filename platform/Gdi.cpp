@@ -66,6 +66,9 @@ int PixelSizeForCellHeight(QFont font, int cellHeight) {
 }
 
 void FillImageRect(QImage& image, QRect area, QRgb colour) {
+    if (area.width() <= 0 || area.height() <= 0) {
+        return;  // an empty or inverted rectangle covers nothing
+    }
     area = area.intersected(image.rect());
     if (area.isEmpty()) {
         return;
@@ -319,10 +322,10 @@ BOOL CDC::CreateCompatibleDC(CDC*) {
     SelectObject(&m_stock->font);
     SelectObject(&m_stock->brush);
     SelectObject(&m_stock->pen);
-    // A memory context is the one kind that takes bitmaps; mark it as such
-    // before its first bitmap goes in.
+    // A memory context starts with its 1 x 1 bitmap; only memory contexts take bitmaps.
+    m_hDC->bitmap = GdiRef<platform::BitmapObject>(m_stock->bitmap.m_hObject);
+    m_hDC->target = &m_hDC->bitmap->image;
     m_pBitmap = &m_stock->bitmap;
-    SelectObject(&m_stock->bitmap);
     return TRUE;
 }
 

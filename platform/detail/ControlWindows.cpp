@@ -142,7 +142,7 @@ private:
     // Enter clicks the focused push button; elsewhere it is the default
     // button's command (IDOK unless a control has the default style).
     void EnterPressed() {
-        NativeWindow* focus = FromWidget(QApplication::focusWidget());
+        NativeWindow* focus = FromWidget(Widget()->focusWidget());
         if (focus != nullptr && focus != this && focus->ClassName() == "Button") {
             if (auto* button = qobject_cast<QPushButton*>(focus->Widget())) {
                 button->click();
@@ -363,14 +363,13 @@ public:
     // the height its font needs.
     void Move(int x, int y, int width, int height) override {
         droppedHeight_ = std::max(height, 0);
-        const int boxHeight = Widget() != nullptr ? Widget()->sizeHint().height() : height;
-        NativeWindow::Move(x, y, width, std::min(droppedHeight_, boxHeight));
+        NativeWindow::Move(x, y, width, std::min(droppedHeight_, boxHeight_));
     }
 
-    void Wire() {
-        auto* box = qobject_cast<QComboBox*>(Widget());
+    void Wire(QComboBox& box) {
+        boxHeight_ = box.sizeHint().height();
         // activated() comes only from the operator's choice.
-        QObject::connect(box, &QComboBox::activated, box, [this](int chosen) {
+        QObject::connect(&box, &QComboBox::activated, &box, [this](int chosen) {
             if (chosen != selection_) {
                 selection_ = chosen;
                 NotifyParent(CBN_SELCHANGE);
@@ -393,6 +392,7 @@ private:
     }
 
     int droppedHeight_ = 0;
+    int boxHeight_ = 0;
     int selection_ = -1;
 };
 
@@ -464,9 +464,10 @@ public:
         }
     }
 
-    void Wire() {
-        repeat_.setParent(Widget());
-        QObject::connect(&repeat_, &QTimer::timeout, Widget(), [this] {
+    void Wire(UpDownWidget& widget) {
+        arrows_ = &widget;
+        repeat_.setParent(&widget);
+        QObject::connect(&repeat_, &QTimer::timeout, &widget, [this] {
             repeat_.setInterval(kUpDownRepeatMs);
             Step();
         });
@@ -474,7 +475,7 @@ public:
 
 private:
     void Press(int y) {
-        auto* w = static_cast<UpDownWidget*>(Widget());
+        UpDownWidget* w = arrows_;
         w->pressedHalf = y < w->height() / 2 ? -1 : 1;
         w->update();
         held_.start();
@@ -484,14 +485,14 @@ private:
 
     void Release() {
         repeat_.stop();
-        auto* w = static_cast<UpDownWidget*>(Widget());
+        UpDownWidget* w = arrows_;
         w->pressedHalf = 0;
         w->update();
     }
 
     // One step: the parent is told first and may cancel it.
     void Step() {
-        auto* w = static_cast<UpDownWidget*>(Widget());
+        UpDownWidget* w = arrows_;
         if (w->pressedHalf == 0 || Parent() == nullptr) {
             return;
         }
@@ -514,6 +515,7 @@ private:
         return std::clamp(value, std::min(lowest_, highest_), std::max(lowest_, highest_));
     }
 
+    UpDownWidget* arrows_ = nullptr;  // owned by Qt as a child of the dialog's widget
     int lowest_ = 100;
     int highest_ = 0;
     int position_ = 0;
@@ -576,16 +578,17 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& requestedCl
     widget->setFocusPolicy((style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::NoFocus);
     widget->setEnabled((style & WS_DISABLED) == 0);
     NativeWindow& created = parent.AddChild(std::move(window));
+    QWidget* rawWidget = widget.get();
     created.Create(std::move(widget));
     if (auto* b = dynamic_cast<ButtonWindow*>(&created)) {
         b->Wire();
     } else if (auto* c = dynamic_cast<ComboWindow*>(&created)) {
-        c->Wire();
+        c->Wire(*static_cast<QComboBox*>(rawWidget));
     } else if (auto* e = dynamic_cast<EditWindow*>(&created)) {
         e->SetText(text);
         e->Wire();
     } else if (auto* u = dynamic_cast<UpDownWindow*>(&created)) {
-        u->Wire();
+        u->Wire(*static_cast<UpDownWidget*>(rawWidget));
     }
     if (auto* s = dynamic_cast<StaticWindow*>(&created);
         s != nullptr && (style & SS_TYPEMASK) == SS_ICON && text.size() > 1 && text[0] == '#') {
@@ -596,7 +599,7 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& requestedCl
     }
     created.SetFont(font);
     created.Move(px.left, px.top, px.right - px.left, px.bottom - px.top);
-    created.Widget()->setVisible((style & WS_VISIBLE) != 0);
+    rawWidget->setVisible((style & WS_VISIBLE) != 0);
     return created;
 }
 

@@ -111,7 +111,7 @@ NativeWindow::~NativeWindow() {
     if (ownedTopLevel_) {
         ownedTopLevel_.reset();
     } else if (widget_) {
-        delete widget_.data();  // a child widget; its parent would delete it later
+        delete widget_;  // a child widget; its parent would delete it later
     }
     bridge_.reset();
 }
@@ -372,7 +372,7 @@ HICON NativeWindow::Icon(WPARAM kind) const noexcept {
 // ---- Qt events ------------------------------------------------------------------
 
 bool NativeWindow::FilterEvent(QObject* watched, QEvent* event) {
-    if (watched != widget_.data()) {
+    if (watched != widget_) {
         return false;
     }
     switch (event->type()) {
@@ -481,7 +481,7 @@ bool NativeWindow::HandlePaint() {
     const bool handled = DispatchEvent(WM_PAINT, 0, 0);
     inPaintEvent_ = false;
     if (handled && surface_ && widget_) {
-        QPainter painter(widget_.data());
+        QPainter painter(widget_);
         painter.drawImage(0, 0, *surface_);
     }
     return handled;
@@ -655,7 +655,7 @@ void NativeWindow::ShowSystemMenu(QPoint globalPos) {
             if (!widget_ || !systemMenuItems_) {
                 return;
             }
-            QMenu popup(widget_.data());
+            QMenu popup(widget_);
             const bool minimized = widget_->isMinimized();
             const bool maximized = widget_->isMaximized();
             for (const MenuItem& item : systemMenuItems_->items) {

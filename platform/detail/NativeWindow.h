@@ -75,7 +75,7 @@ public:
     [[nodiscard]] DWORD ExStyle() const noexcept { return exStyle_; }
     void SetStyleBits(DWORD bits, bool on) noexcept;
     [[nodiscard]] NativeWindow* Parent() const noexcept { return parent_; }
-    [[nodiscard]] QWidget* Widget() const noexcept { return widget_.data(); }
+    [[nodiscard]] QWidget* Widget() const noexcept { return widget_; }
     [[nodiscard]] NativeWindow* TopLevel() noexcept;
 
     // Child chain in creation order.
@@ -158,7 +158,7 @@ private:
     NativeWindow* parent_;
     std::vector<std::unique_ptr<NativeWindow>> children_;
     std::unique_ptr<WindowBridge> bridge_;
-    QPointer<QWidget> widget_;
+    QWidget* widget_ = nullptr;  // deleted by this window, children first
     std::unique_ptr<QWidget> ownedTopLevel_;
     CWnd* attached_ = nullptr;
     std::unique_ptr<CWnd> wrapper_;

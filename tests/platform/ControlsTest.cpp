@@ -1,0 +1,201 @@
+// The standard controls: what they notify, and when they keep quiet.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QTest>
+
+#include "TestDialog.h"
+#include "platform/detail/UpDownSteps.h"
+
+namespace platform::test {
+namespace {
+
+DialogTemplate ControlsTemplate() {
+    DialogTemplate t = BasicTemplate();
+    t.items = {
+        Item("ComboBox", "", 1000, 7, 9, 54, 38, CBS_DROPDOWNLIST | WS_TABSTOP),
+        Item("msctls_updown32", "", 1030, 100, 10, 8, 14, UDS_ARROWKEYS),
+        Item("Static", "", 1005, 7, 40, 30, 20, SS_NOTIFY | SS_BLACKFRAME),
+        Item("Static", "", 1006, 40, 40, 30, 20, SS_NOTIFY | SS_BLACKFRAME | WS_DISABLED),
+        Item("Button", "&Go", 1024, 62, 60, 48, 14, BS_PUSHBUTTON | WS_TABSTOP),
+    };
+    return t;
+}
+
+int SelChanges(const TestDialog& d) { return d.Count(WM_COMMAND, MAKEWPARAM(1000, CBN_SELCHANGE)); }
+
+TEST(ComboBox, ProgramSelectionsAreSilentOperatorChoicesNotify) {
+    const DialogTemplate t = ControlsTemplate();
+    TestDialog dlg(t);
+    CComboBox box;
+    dlg.exchange = [&](CDataExchange* dx) { DDX_Control(dx, 1000, box); };
+    dlg.running = [&](TestDialog& d) {
+        EXPECT_EQ(box.InsertString(0, "COM2"), 0);
+        EXPECT_EQ(box.InsertString(1, "COM3"), 1);
+        EXPECT_EQ(box.AddString("COM7"), 2);
+        EXPECT_EQ(box.InsertString(9, "nowhere"), CB_ERR);
+        EXPECT_EQ(box.GetCount(), 3);
+        EXPECT_EQ(box.GetCurSel(), CB_ERR);
+        CString text;
+        box.GetWindowText(text);
+        EXPECT_TRUE(text.IsEmpty());
+
+        EXPECT_EQ(box.SetCurSel(1), 1);
+        box.GetWindowText(text);
+        EXPECT_EQ(text.str(), "COM3");
+        EXPECT_EQ(box.SetCurSel(5), CB_ERR);
+        EXPECT_EQ(box.GetCurSel(), CB_ERR);
+        box.SetCurSel(0);
+        EXPECT_EQ(SelChanges(d), 0);
+
+        // The operator moves the choice with the keyboard.
+        QWidget* w = box.GetWidget();
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Down);
+        EXPECT_EQ(box.GetCurSel(), 1);
+        EXPECT_EQ(SelChanges(d), 1);
+        QTest::keyClick(w, Qt::Key_Down);
+        EXPECT_EQ(SelChanges(d), 2);
+        QTest::keyClick(w, Qt::Key_Down);  // already last: no change, no notice
+        EXPECT_EQ(SelChanges(d), 2);
+
+        CString entry;
+        EXPECT_EQ(box.GetLBText(2, entry), 4);
+        EXPECT_EQ(entry.str(), "COM7");
+        EXPECT_EQ(box.GetLBText(3, entry), CB_ERR);
+        box.ResetContent();
+        EXPECT_EQ(box.GetCount(), 0);
+        EXPECT_EQ(box.GetCurSel(), CB_ERR);
+        EXPECT_EQ(SelChanges(d), 2);
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+}
+
+// Records the up-down notifications and answers with a chosen result.
+class UpDownDialog : public TestDialog {
+public:
+    using TestDialog::TestDialog;
+    LRESULT answer = 0;
+    std::vector<NMUPDOWN> notices;
+
+protected:
+    void OnDelta(NMHDR* hdr, LRESULT* result) {
+        notices.push_back(*reinterpret_cast<NMUPDOWN*>(hdr));
+        *result = answer;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(UpDownDialog, TestDialog)
+    ON_NOTIFY(UDN_DELTAPOS, 1030, &UpDownDialog::OnDelta)
+END_MESSAGE_MAP()
+
+TEST(UpDown, UpperArrowProposesMinusOneLowerPlusOneAndTheAnswerDecides) {
+    const DialogTemplate t = ControlsTemplate();
+    UpDownDialog dlg(t);
+    CSpinButtonCtrl spin;
+    dlg.exchange = [&](CDataExchange* dx) { DDX_Control(dx, 1030, spin); };
+    std::vector<int> positions;
+    HWND spinWindow = nullptr;
+    dlg.running = [&](TestDialog& d) {
+        spinWindow = spin.m_hWnd;
+        QWidget* w = spin.GetWidget();
+        const QPoint upper(w->width() / 2, 1);
+        const QPoint lower(w->width() / 2, w->height() - 2);
+        int lo = 0, hi = 0;
+        spin.GetRange32(lo, hi);
+        EXPECT_EQ(lo, 100);
+        EXPECT_EQ(hi, 0);
+        spin.SetPos32(50);
+        QTest::mouseClick(w, Qt::LeftButton, {}, upper);
+        positions.push_back(spin.GetPos32());
+        QTest::mouseClick(w, Qt::LeftButton, {}, lower);
+        positions.push_back(spin.GetPos32());
+        QTest::mouseClick(w, Qt::LeftButton, {}, lower);
+        positions.push_back(spin.GetPos32());
+        static_cast<UpDownDialog&>(d).answer = 1;  // cancel from here on
+        QTest::mouseClick(w, Qt::LeftButton, {}, lower);
+        positions.push_back(spin.GetPos32());
+        // At the top of the range the upper arrow still asks.
+        static_cast<UpDownDialog&>(d).answer = 0;
+        spin.SetPos32(0);
+        QTest::mouseClick(w, Qt::LeftButton, {}, upper);
+        positions.push_back(spin.GetPos32());
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    ASSERT_EQ(dlg.notices.size(), 5U);
+    const int deltas[] = {-1, 1, 1, 1, -1};
+    const int before[] = {50, 49, 50, 51, 0};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(dlg.notices[i].iDelta, deltas[i]) << i;
+        EXPECT_EQ(dlg.notices[i].iPos, before[i]) << i;
+        EXPECT_EQ(dlg.notices[i].hdr.code, UDN_DELTAPOS);
+        EXPECT_EQ(dlg.notices[i].hdr.idFrom, 1030U);
+        EXPECT_EQ(dlg.notices[i].hdr.hwndFrom, spinWindow);
+    }
+    EXPECT_EQ(positions, (std::vector<int>{49, 50, 51, 51, 0}));
+}
+
+TEST(UpDown, HoldingAnArrowRepeatsTheStep) {
+    const DialogTemplate t = ControlsTemplate();
+    UpDownDialog dlg(t);
+    dlg.running = [](TestDialog& d) {
+        QWidget* w = d.GetDlgItem(1030)->GetWidget();
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() - 2));
+        QTest::qWait(kUpDownFirstRepeatMs + 3 * kUpDownRepeatMs + 50);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() - 2));
+        const auto count = static_cast<UpDownDialog&>(d).notices.size();
+        QTest::qWait(3 * kUpDownRepeatMs);
+        EXPECT_EQ(static_cast<UpDownDialog&>(d).notices.size(), count);  // stopped at release
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    EXPECT_GE(dlg.notices.size(), 3U);
+    for (const NMUPDOWN& n : dlg.notices) {
+        EXPECT_EQ(n.iDelta, 1);
+    }
+}
+
+TEST(Static, NotifyStyleReportsClicksOnlyWhileEnabled) {
+    const DialogTemplate t = ControlsTemplate();
+    TestDialog dlg(t);
+    dlg.running = [](TestDialog& d) {
+        QTest::mouseClick(d.GetDlgItem(1005)->GetWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.GetDlgItem(1006)->GetWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+        d.GetDlgItem(1006)->EnableWindow(TRUE);
+        QTest::mouseClick(d.GetDlgItem(1006)->GetWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(dlg.Count(WM_COMMAND, MAKEWPARAM(1005, STN_CLICKED)), 1);
+    EXPECT_EQ(dlg.Count(WM_COMMAND, MAKEWPARAM(1006, STN_CLICKED)), 1);  // only once enabled
+}
+
+TEST(Button, ClickNotifiesAndStateFollowsEnableAndShow) {
+    const DialogTemplate t = ControlsTemplate();
+    TestDialog dlg(t);
+    CButton go;
+    dlg.exchange = [&](CDataExchange* dx) { DDX_Control(dx, 1024, go); };
+    dlg.running = [&](TestDialog& d) {
+        QTest::mouseClick(go.GetWidget(), Qt::LeftButton);
+        EXPECT_EQ(go.EnableWindow(FALSE), FALSE);  // was enabled
+        EXPECT_FALSE(go.IsWindowEnabled());
+        EXPECT_NE(go.GetStyle() & WS_DISABLED, 0U);
+        QTest::mouseClick(go.GetWidget(), Qt::LeftButton);  // disabled: nothing
+        EXPECT_EQ(go.EnableWindow(TRUE), TRUE);
+        EXPECT_TRUE(go.IsWindowVisible());
+        go.ShowWindow(SW_HIDE);
+        EXPECT_FALSE(go.IsWindowVisible());
+        CString text;
+        go.GetWindowText(text);
+        EXPECT_EQ(text.str(), "&Go");
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(dlg.Count(WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED)), 1);
+}
+
+}  // namespace
+}  // namespace platform::test

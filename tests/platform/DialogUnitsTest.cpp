@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "platform/DialogUnits.h"
+#include "platform/detail/UpDownSteps.h"
+
+namespace platform {
+namespace {
+
+struct MulDivCase {
+    int a, b, c, expected;
+};
+
+TEST(MulDiv, RoundsHalfAwayFromZeroAndRefusesZeroDivisor) {
+    const MulDivCase cases[] = {
+        {10, 3, 4, 8},          // 7.5 -> 8
+        {-10, 3, 4, -8},        // -7.5 -> -8
+        {10, -3, 4, -8},        //
+        {10, 3, -4, -8},        //
+        {9, 3, 4, 7},           // 6.75 -> 7
+        {9, 1, 4, 2},           // 2.25 -> 2
+        {15, 96, 72, 20},       // 15 points at 96 dpi
+        {8, 96, 72, 11},        // 10.67 -> 11
+        {7, 0, 4, 0},           //
+        {1, 1, 0, -1},          // no divisor
+        {2147483647, 2, 1, -1}, // does not fit
+        {100000, 100000, 100000, 100000},  // 64-bit product
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+    }
+}
+
+TEST(DialogUnits, BaseUnitsRoundTheAverageWidthAndConvertEachEdge) {
+    // 52 letters 338 pixels wide: 6.5 rounds to 7; 337: 6.48 rounds to 6.
+    EXPECT_EQ(BaseUnitsFromMetrics(338, 23).x, 7);
+    EXPECT_EQ(BaseUnitsFromMetrics(337, 23).x, 6);
+    EXPECT_EQ(BaseUnitsFromMetrics(337, 23).y, 23);
+
+    const DialogBaseUnits units{7, 16};
+    EXPECT_EQ(DialogXToPixels(4, units), 7);
+    EXPECT_EQ(DialogXToPixels(7, units), 12);   // 12.25
+    EXPECT_EQ(DialogYToPixels(9, units), 18);
+    EXPECT_EQ(DialogYToPixels(3, units), 6);
+    const RECT r = DialogRectToPixels(7, 9, 54, 38, units);
+    // Both edges are converted, not the size: right = (7 + 54) units.
+    EXPECT_EQ(r.left, 12);
+    EXPECT_EQ(r.top, 18);
+    EXPECT_EQ(r.right, MulDiv(61, 7, 4));
+    EXPECT_EQ(r.bottom, MulDiv(47, 16, 8));
+    EXPECT_EQ(PointsToLogFontHeight(15), -20);
+    EXPECT_EQ(PointsToLogFontHeight(8), -11);
+}
+
+TEST(UpDownSteps, StepGrowsTheLongerAnArrowIsHeld) {
+    EXPECT_EQ(UpDownStepForHeldTime(0), 1);
+    EXPECT_EQ(UpDownStepForHeldTime(1999), 1);
+    EXPECT_EQ(UpDownStepForHeldTime(2000), 5);
+    EXPECT_EQ(UpDownStepForHeldTime(4999), 5);
+    EXPECT_EQ(UpDownStepForHeldTime(5000), 20);
+}
+
+}  // namespace
+}  // namespace platform
