@@ -45,22 +45,40 @@ class StickHost : public CDialog {
 
 StickHost* g_host = nullptr;
 
-// range(0) x range(1): the client size of the panel.
-void BM_StickPaint(benchmark::State& state) {
+// Sizes the stick for a panel client area of range(0) x range(1) at 500 of 1000.
+CColorSlider& StickFor(benchmark::State& state) {
     const int clientWidth = static_cast<int>(state.range(0));
     const int clientHeight = static_cast<int>(state.range(1));
     CColorSlider& stick = g_host->m_stick;
     stick.MoveWindow(clientWidth * 4 / 5, 0, clientWidth / 5, clientHeight * 159 / 173);
     stick.SetMax(1000);
     stick.SetPos(500);
+    state.counters["stick_w"] = clientWidth / 5;
+    state.counters["stick_h"] = clientHeight * 159 / 173;
+    return stick;
+}
+
+// The stick's own paint: WM_PAINT into the window's pixels.
+void BM_StickPaint(benchmark::State& state) {
+    CColorSlider& stick = StickFor(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stick.SendMessage(WM_PAINT));
+    }
+}
+BENCHMARK(BM_StickPaint)->Args({1280, 800})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// The same paint through the widget's whole paint path, read back as an image.
+void BM_StickPaintAndGrab(benchmark::State& state) {
+    CColorSlider& stick = StickFor(state);
     for (auto _ : state) {
         QImage pixels = stick.RenderClient();
         benchmark::DoNotOptimize(pixels.constBits());
     }
-    state.counters["stick_w"] = clientWidth / 5;
-    state.counters["stick_h"] = clientHeight * 159 / 173;
 }
-BENCHMARK(BM_StickPaint)->Args({1280, 800})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StickPaintAndGrab)
+    ->Args({1280, 800})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond);
 
 // The layout arithmetic alone, without drawing.
 void BM_StickPaintPlan(benchmark::State& state) {
