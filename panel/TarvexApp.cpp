@@ -1,5 +1,6 @@
 #include "panel/TarvexApp.h"
 
+#include "link/LinkPorts.h"
 #include "panel/TarvexDlg.h"
 
 // clang-format off
@@ -17,6 +18,13 @@ BOOL CTarvexApp::InitInstance() {
     CWinApp::InitInstance();
     AfxEnableControlContainer();
     SetRegistryKey("Local AppWizard-Generated Applications");
+
+    // Stands in for the system's notice that its set of devices changed:
+    // while the panel runs, every port that appears or goes is announced to
+    // the top-level windows, without detail.
+    const std::unique_ptr<DeviceWatch> deviceWatch = WatchPorts(LinkPortSources(), [] {
+        PostToTopLevelWindows(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    });
 
     CTarvexDlg dlg;
     m_pMainWnd = &dlg;

@@ -540,6 +540,11 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+void PostToTopLevelWindows(UINT message, WPARAM wParam, LPARAM lParam) {
+    const std::lock_guard lock(platform::RegistryMutex());
+    platform::PostToTopLevelLocked(message, wParam, lParam);
+}
+
 int GetClassName(HWND window, LPSTR buffer, int maxCount) {
     if (window == nullptr || buffer == nullptr || maxCount <= 0) {
         return 0;

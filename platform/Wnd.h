@@ -195,6 +195,10 @@ inline int GetClassNameA(HWND w, LPSTR b, int n) {
     return GetClassName(w, b, n);
 }
 [[nodiscard]] BOOL IsWindow(HWND window);
+// Posts a message to every top-level window, the way the system tells all
+// programs of an event such as a change in the set of devices. Safe from any
+// thread; never waits for the UI thread.
+void PostToTopLevelWindows(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 BOOL ReleaseCapture();
 
 // Confines the pointer to a screen rectangle (a pointer grab with

@@ -65,6 +65,16 @@ bool IsLiveLocked(const NativeWindow* window) {
     return LiveWindows().contains(window);
 }
 
+void PostToTopLevelLocked(UINT message, WPARAM wParam, LPARAM lParam) {
+    for (const NativeWindow* window : LiveWindows()) {
+        if (window->Parent() == nullptr) {
+            // The registry keeps the windows as const keys; the windows
+            // themselves are not const.
+            const_cast<NativeWindow*>(window)->EnqueuePosted(message, wParam, lParam);
+        }
+    }
+}
+
 // ---- bridge -------------------------------------------------------------------
 
 bool WindowBridge::eventFilter(QObject* watched, QEvent* event) {

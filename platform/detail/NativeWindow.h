@@ -209,6 +209,8 @@ class NativeWindow {
 // that a window being destroyed is never posted to.
 std::mutex& RegistryMutex();
 [[nodiscard]] bool IsLiveLocked(const NativeWindow* window);
+// Posts to every live window without a parent; the caller holds the lock.
+void PostToTopLevelLocked(UINT message, WPARAM wParam, LPARAM lParam);
 
 // Creates a control window of the given class (canonical names "Button",
 // "Static", "Edit", "ComboBox", "msctls_updown32"; others get a plain window)

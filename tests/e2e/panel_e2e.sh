@@ -99,11 +99,12 @@ click_at() {  # <x> <y> in dialog units
     # shellcheck disable=SC2046
     xdotool mousemove --window "$window" $(at "$1" "$2") click 1
 }
-lines() { wc -l <"$work/sim.log"; }
+sim_log="$work/sim.log"
+lines() { wc -l <"$sim_log"; }
 # Waits for "command <cmd> <value>" after line $1 of the controller's log.
 expect_command() {
     local from="$1" frame="$2" what="$3"
-    wait_for 30 sh -c "tail -n +$((from + 1)) '$work/sim.log' | grep -q '^command $frame\$'" ||
+    wait_for 30 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -q '^command $frame\$'" ||
         fail "$what: no 'command $frame' reached the controller"
     echo "ok: $what -> $frame"
 }
@@ -121,16 +122,36 @@ n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
 n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug"
 n=$(lines); click_at 133 92;  expect_command "$n" "30 00" "ignition pump upper arrow"
 expect_command "$n" "40 [0-9A-F][0-9A-F]" "ignition pump setting"
+n=$(lines); click_at 34 106;  expect_command "$n" "18 00" "Ready tile"
+sleep 0.5
 n=$(lines); click_at 34 67;   expect_command "$n" "1C 00" "Start tile"
+
+# The engine comes up with the stick down; then five wheel steps over the
+# stick raise the throttle to 50 of 1000.
+sleep 5
 n=$(lines)
+# shellcheck disable=SC2046
 xdotool mousemove --window "$window" $(at 229 86)
 for _ in 1 2 3 4 5; do xdotool click 4; done
 expect_command "$n" "1C 32" "five wheel steps up on the stick"
 
-# Let the engine come up, then keep a picture of the running panel.
-sleep 4
-import -window "$window" "$out/screenshot.png"
+# A picture of the running panel, with the window manager's title bar.
+sleep 2
+import -window root "$out/screenshot.png"
 echo "screenshot: $out/screenshot.png"
+
+# Hot-plug: a second controller appears, then the first one goes away. The
+# panel moves to the port that is left and carries on with the same commands.
+"$ecusim" --print-commands --name SIM1 >"$work/sim1.log" 2>&1 &
+pids+=($!)
+wait_for 100 grep -q '^SIM1 -> ' "$work/sim1.log" || fail "the second controller did not publish SIM1"
+sleep 0.5
+grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
+kill "${pids[2]}"
+wait_for 50 grep -q '^command 1C 32$' "$work/sim1.log" ||
+    fail "after SIM0 went away the panel did not move to SIM1"
+echo "ok: the panel follows the ports that come and go"
+sim_log="$work/sim1.log"
 
 # Esc ends the program; afterwards nothing more is sent.
 xdotool key --window "$window" Escape
