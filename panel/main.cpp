@@ -1,5 +1,7 @@
 // The program's entry point: the one application object, the resources, and
 // a plain word when there is no display to show the panel on.
+#include <xcb/xcb.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,20 +12,35 @@ namespace {
 
 CTarvexApp theApp;
 
-bool HasDisplay() {
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    // An explicit Qt platform (offscreen, for instance) needs no display.
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+const char* Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Qt aborts with a long story when it finds no display; one line says it
+// better. An explicit Qt platform or a Wayland session is left to Qt.
+bool CheckDisplay() {
+    if (Environment("QT_QPA_PLATFORM") != nullptr || Environment("WAYLAND_DISPLAY") != nullptr) {
+        return true;
+    }
+    const char* display = Environment("DISPLAY");
+    if (display == nullptr) {
+        std::fputs("tarvex: no display to show the panel on (DISPLAY is not set)\n", stderr);
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!reachable) {
+        std::fprintf(stderr, "tarvex: cannot open the display %s\n", display);
+    }
+    return reachable;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!HasDisplay()) {
-        std::fputs("tarvex: no display to show the panel on (DISPLAY is not set)\n", stderr);
+    if (!CheckDisplay()) {
         return 1;
     }
     RegisterPanelResources();
