@@ -80,7 +80,7 @@ struct TinySize {
 };
 
 // A restored window's size, to go back to after the tiny one.
-const QSize kNormal(640, 480);
+const QSize kNormal(360, 240);
 
 class ResizingToTinySizes : public PanelFaultTest,
                             public ::testing::WithParamInterface<TinySize> {};
@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, ResizingToTinySizes,
     ::testing::Values(TinySize{"zero_by_zero", 0, 0}, TinySize{"zero_width", 0, 300},
                       TinySize{"zero_height", 300, 0}, TinySize{"one_by_one", 1, 1},
-                      TinySize{"three_by_two", 3, 2}, TinySize{"narrow_strip", 600, 4}),
+                      TinySize{"three_by_two", 3, 2}, TinySize{"narrow_strip", 300, 4},
+                      TinySize{"thin_column", 4, 200}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
