@@ -31,7 +31,9 @@ std::optional<std::vector<std::string>> ReadSystemPorts() {
 
 }  // namespace
 
-bool CTarvexDlg::ClosePort() { return ClosePortUnderLock(*this); }
+bool CTarvexDlg::ClosePort() {
+    return ClosePortUnderLock(*this);
+}
 
 void CTarvexDlg::RefreshPortList() {
     std::optional<std::vector<std::string>> names = ReadSystemPorts();
@@ -53,11 +55,17 @@ void CTarvexDlg::RefreshPortList() {
         m_cbPort.SetCurSel(static_cast<int>(*kept));
         return;
     }
-    if (!names->empty()) {
-        SetPortNameUnderLock(*this, CString(names->front()));
-    }
     ResetReadouts();
-    ClosePort();
+    {
+        // The new name and the close in one hold of the lock, so that the
+        // window waits for the worker at most once (one open attempt and its
+        // pause), not once for each.
+        PortLockGuard guard(m_hPortLock);
+        if (!names->empty()) {
+            m_strPortName = CString(names->front());
+        }
+        m_hPort.Close();
+    }
     m_cbPort.SetCurSel(0);
 }
 

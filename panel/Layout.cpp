@@ -10,7 +10,9 @@ namespace {
 
 // Class names are compared over the whole name, so that a longer name that
 // merely begins with one of these does not match.
-bool ClassIs(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
+bool ClassIs(const char* name, const char* wanted) {
+    return std::strcmp(name, wanted) == 0;
+}
 
 bool TakesPanelFont(const char* className) {
     return ClassIs(className, "ComboBox") || ClassIs(className, "Edit") ||
@@ -24,6 +26,13 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
 
     CWnd* child = GetWindow(GW_CHILD);
     if (type == SIZE_MINIMIZED || child == nullptr) {
+        return;
+    }
+    // Nothing can be laid out in a client area of nothing, and a layout to it
+    // would leave every child and m_rcClient at zero size, from which no
+    // later size could be scaled: the panel would stay empty for good. Such
+    // a size is passed over like a minimised window.
+    if (cx <= 0 || cy <= 0) {
         return;
     }
     const int previousWidth = m_rcClient.right - m_rcClient.left;

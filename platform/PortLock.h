@@ -1,25 +1,54 @@
-// The lock that serialises every use of a port: a counting semaphore created
-// with count 1 and used as a mutex. Unlike a mutex it is not tied to the
-// thread that took it, and waiting on it never times out.
+// The lock that serialises every use of a port, used like a semaphore with
+// count 1: unlike a mutex it is not tied to the thread that took it, and
+// waiting on it never times out.
+//
+// It is handed over in the order of the waits. The link worker releases it
+// after each failed open and its 200 ms pause and takes it again at once for
+// the next attempt; with a lock that a releasing thread may take straight
+// back, a waiting UI thread could lose that race for as long as the port
+// keeps failing, and the window would freeze. In order, a waiter gets the
+// lock at the very next release.
 #pragma once
 
-#include <semaphore>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 class PortLock {
   public:
-    static constexpr std::ptrdiff_t kMaxCount = 0x8000;
-
-    PortLock() noexcept : semaphore_(1) {}
+    PortLock() noexcept = default;
     PortLock(const PortLock&) = delete;
     PortLock& operator=(const PortLock&) = delete;
 
-    void Wait() noexcept { semaphore_.acquire(); }
-    void Release() noexcept { semaphore_.release(); }
-    // Takes the lock only when it is free; for checks that must not wait.
-    [[nodiscard]] bool TryWait() noexcept { return semaphore_.try_acquire(); }
+    void Wait() noexcept {
+        std::unique_lock guard(mutex_);
+        const std::uint64_t ticket = nextTicket_++;
+        turn_.wait(guard, [&] { return serving_ == ticket; });
+    }
+    void Release() noexcept {
+        {
+            const std::lock_guard guard(mutex_);
+            ++serving_;
+        }
+        turn_.notify_all();
+    }
+    // Takes the lock only when it is free and nobody waits; for checks that
+    // must not wait.
+    [[nodiscard]] bool TryWait() noexcept {
+        const std::lock_guard guard(mutex_);
+        if (nextTicket_ != serving_) {
+            return false;
+        }
+        ++nextTicket_;
+        return true;
+    }
 
   private:
-    std::counting_semaphore<kMaxCount> semaphore_;
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    // The lock is free when every ticket drawn has been served.
+    std::uint64_t nextTicket_ = 0;
+    std::uint64_t serving_ = 0;
 };
 
 // Holds a PortLock for one scope.

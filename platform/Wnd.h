@@ -197,7 +197,9 @@ inline int GetClassNameA(HWND w, LPSTR b, int n) {
 [[nodiscard]] BOOL IsWindow(HWND window);
 // Posts a message to every top-level window, the way the system tells all
 // programs of an event such as a change in the set of devices. Safe from any
-// thread; never waits for the UI thread.
+// thread; never waits for the UI thread. Such a notice carries no detail, so
+// a window that has not yet handled an equal one gets no second copy: a
+// burst of notices costs a slow handler one run, not one run each.
 void PostToTopLevelWindows(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 BOOL ReleaseCapture();
 

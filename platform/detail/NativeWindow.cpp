@@ -70,7 +70,8 @@ void PostToTopLevelLocked(UINT message, WPARAM wParam, LPARAM lParam) {
         if (window->Parent() == nullptr) {
             // The registry keeps the windows as const keys; the windows
             // themselves are not const.
-            const_cast<NativeWindow*>(window)->EnqueuePosted(message, wParam, lParam);
+            const_cast<NativeWindow*>(window)->EnqueuePosted(message, wParam, lParam,
+                                                             /*coalesce=*/true);
         }
     }
 }
@@ -539,10 +540,15 @@ void NativeWindow::SendSizeIfChanged() {
 
 // ---- posting and timers ---------------------------------------------------------
 
-void NativeWindow::EnqueuePosted(UINT message, WPARAM wParam, LPARAM lParam) {
+void NativeWindow::EnqueuePosted(UINT message, WPARAM wParam, LPARAM lParam, bool coalesce) {
     bool wake = false;
     {
         const std::lock_guard lock(crossMutex_);
+        if (coalesce && std::any_of(posted_.begin(), posted_.end(), [&](const Posted& p) {
+                return p.message == message && p.wParam == wParam && p.lParam == lParam;
+            })) {
+            return;
+        }
         posted_.push_back({message, wParam, lParam});
         wake = !std::exchange(wakePending_, true);
     }

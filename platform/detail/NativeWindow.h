@@ -111,7 +111,9 @@ class NativeWindow {
     void RequestLeaveNotice(bool on) noexcept { trackLeave_ = on; }
 
     // Cross-thread entry points (any thread); the caller holds the registry lock.
-    void EnqueuePosted(UINT message, WPARAM wParam, LPARAM lParam);
+    // With `coalesce`, a message equal to one still waiting in the queue is
+    // dropped: the waiting one stands for it.
+    void EnqueuePosted(UINT message, WPARAM wParam, LPARAM lParam, bool coalesce = false);
     void ArmTimer(UINT_PTR id, UINT elapseMs);
     bool DisarmTimer(UINT_PTR id);
 

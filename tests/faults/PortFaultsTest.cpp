@@ -1,0 +1,329 @@
+// The panel under port faults: the operator switching between two live
+// controllers many times, ports appearing and vanishing many times a second,
+// and the chosen adapter unplugged and plugged back. Throughout, the window
+// must keep handling its messages: a wait for the port lock lasts at most one
+// open attempt and the 200 ms pause after it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+
+#include "tests/faults/PanelHarness.h"
+
+namespace faults {
+namespace {
+
+// Far above one open attempt plus 200 ms, far below anything a person would
+// call a frozen window: a bound that proves no freeze without timing the
+// machine.
+constexpr auto kNoFreeze = 1000ms;
+// Generous bounds for what takes a few 50 ms polls.
+constexpr auto kSoon = 5000ms;
+
+std::size_t ModeFrames(const std::vector<ecusim::Command>& commands) {
+    return static_cast<std::size_t>(
+        std::count_if(commands.begin(), commands.end(),
+                      [](const ecusim::Command& c) { return (c.code & 0xF0) == 0x10; }));
+}
+
+void ReportGap(const char* storm, std::chrono::milliseconds gap) {
+    std::printf("[ figures  ] %s: largest gap of the UI thread's 10 ms timer %lld ms\n", storm,
+                static_cast<long long>(gap.count()));
+}
+
+class PortSwitching : public PanelFaultTest {};
+
+// Pauses between two picks, in ms: picks in quick succession land while the
+// worker is still opening the previous port; the longer ones leave time to
+// see where the frames go.
+constexpr int kPauses[] = {0, 5, 20, 0, 60, 120, 0, 35, 150, 10, 80, 0, 200, 45, 100};
+
+TEST_F(PortSwitching, FramesGoOnlyToTheChosenControllerAndTheWindowNeverFreezes) {
+    LiveController sim0(Folder(), "SIM0");
+    LiveController sim1(Folder(), "SIM1");
+    CTarvexDlg dlg;
+    std::chrono::milliseconds gap{};
+    int picks = 0;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_EQ(SelectedPort(panel), "SIM0");
+        ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
+
+        ResponsivenessProbe probe;
+        bool last = false;
+        for (int round = 0; round < 3; ++round) {
+            for (const int pause : kPauses) {
+                last = !last;
+                PickPort(panel, last);
+                ++picks;
+                LiveController& chosen = last ? sim1 : sim0;
+                LiveController& other = last ? sim0 : sim1;
+                ASSERT_EQ(SelectedPort(panel), chosen.Name());
+                ASSERT_EQ(panel.m_strPortName.str(), chosen.Name());
+                if (pause < 60) {
+                    QTest::qWait(pause);
+                    continue;
+                }
+                // The pick closed the other port before it returned; what
+                // that port still had on its way is gone after a moment.
+                QTest::qWait(30);
+                (void)other.TakeCommands();
+                QTest::qWait(pause - 30);
+                EXPECT_EQ(other.TakeCommands().size(), 0U)
+                    << other.Name() << " received frames while " << chosen.Name()
+                    << " was chosen (pick " << picks << ")";
+            }
+        }
+        gap = probe.LargestGap();
+
+        // Settled on the last pick: the chosen controller gets the ticks, the
+        // other nothing at all.
+        LiveController& chosen = last ? sim1 : sim0;
+        LiveController& other = last ? sim0 : sim1;
+        QTest::qWait(30);
+        (void)other.TakeCommands();
+        std::size_t frames = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                frames += ModeFrames(chosen.TakeCommands());
+                return frames >= 10;
+            },
+            kSoon));
+        EXPECT_EQ(other.TakeCommands().size(), 0U);
+    });
+    ReportGap("rapid port switching", gap);
+    EXPECT_EQ(picks, 3 * static_cast<int>(std::size(kPauses)));
+    EXPECT_LT(gap, kNoFreeze);
+}
+
+// The chosen port keeps failing to open, so the worker spends most of its
+// time in the 200 ms pause with the port lock held, and takes the lock again
+// at once after it. A pick must still get the lock within one attempt and
+// that pause, not lose the race to the worker again and again.
+TEST_F(PortSwitching, APickWhileTheChosenPortFailsToOpenTakesAtMostOneRetry) {
+    ASSERT_EQ(::symlink("/dev/null", (Folder() + "/BAD0").c_str()), 0);
+    LiveController sim0(Folder(), "SIM0");
+    CTarvexDlg dlg;
+    std::chrono::milliseconds longestPick{};
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_EQ(SelectedPort(panel), "BAD0");
+        for (int round = 0; round < 8; ++round) {
+            QTest::qWait(250);  // the worker retries BAD0
+            const Clock::time_point before = Clock::now();
+            PickPort(panel, /*last=*/true);
+            longestPick = std::max(
+                longestPick,
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before));
+            ASSERT_EQ(panel.m_strPortName.str(), "SIM0");
+            (void)sim0.TakeCommands();
+            EXPECT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
+            PickPort(panel, /*last=*/false);
+            ASSERT_EQ(panel.m_strPortName.str(), "BAD0");
+        }
+    });
+    std::printf("[ figures  ] longest pick while the chosen port fails to open: %lld ms\n",
+                static_cast<long long>(longestPick.count()));
+    EXPECT_LT(longestPick, kNoFreeze);
+}
+
+// Links created and removed in a loop in the virtual ports folder: some lead
+// to a live terminal, some to a device that is no terminal (it fails to
+// open), some lead nowhere.
+class PortChurn {
+  public:
+    PortChurn(std::string folder, std::string terminal, bool includeChosen)
+        : folder_(std::move(folder)),
+          terminal_(std::move(terminal)),
+          includeChosen_(includeChosen) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    PortChurn(const PortChurn&) = delete;
+    PortChurn& operator=(const PortChurn&) = delete;
+    ~PortChurn() { Stop(); }
+
+    // Ends the churn and removes every link it made.
+    void Stop() {
+        stop_.store(true);
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        for (const std::string& name : Names()) {
+            ::unlink((folder_ + "/" + name).c_str());
+        }
+    }
+    [[nodiscard]] int Changes() const { return changes_.load(); }
+
+  private:
+    static std::vector<std::string> Names() {
+        return {"AUX0", "AUX1", "BAD0", "BAD1", "GONE0", "ZZZ9", "COM10", "COM2"};
+    }
+    std::string TargetOf(const std::string& name) const {
+        if (name.rfind("BAD", 0) == 0) {
+            return "/dev/null";  // a character device that is no terminal
+        }
+        if (name.rfind("GONE", 0) == 0) {
+            return folder_ + "/nowhere";
+        }
+        return terminal_;
+    }
+    void Run() {
+        std::mt19937 random(12345);
+        const std::vector<std::string> names = Names();
+        while (!stop_.load()) {
+            const std::string& name = names[random() % names.size()];
+            const std::string link = folder_ + "/" + name;
+            if (::unlink(link.c_str()) != 0) {
+                [[maybe_unused]] const int made = ::symlink(TargetOf(name).c_str(), link.c_str());
+            }
+            if (includeChosen_ && random() % 8 == 0) {
+                // The chosen controller's link flickers too.
+                const std::string sim = folder_ + "/SIM0";
+                char target[256];
+                const ssize_t length = ::readlink(sim.c_str(), target, sizeof target - 1);
+                if (length > 0) {
+                    simTarget_.assign(target, static_cast<std::size_t>(length));
+                    ::unlink(sim.c_str());
+                } else if (!simTarget_.empty()) {
+                    [[maybe_unused]] const int made = ::symlink(simTarget_.c_str(), sim.c_str());
+                }
+            }
+            ++changes_;
+            std::this_thread::sleep_for(2ms);
+        }
+        if (!simTarget_.empty()) {
+            [[maybe_unused]] const int made =
+                ::symlink(simTarget_.c_str(), (folder_ + "/SIM0").c_str());
+        }
+    }
+
+    std::string folder_;
+    std::string terminal_;
+    bool includeChosen_;
+    std::string simTarget_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> changes_{0};
+    std::thread thread_;
+};
+
+struct ChurnCase {
+    const char* name;
+    bool chosenFlickers;
+};
+
+class PortsComingAndGoing : public PanelFaultTest,
+                            public ::testing::WithParamInterface<ChurnCase> {};
+
+TEST_P(PortsComingAndGoing, ListEndsConsistentAndTheChosenControllerGetsTheFrames) {
+    LiveController sim0(Folder(), "SIM0");
+    PtyPeer spare;  // a live terminal for the churned links to lead to
+    const std::unique_ptr<DeviceWatch> watch = WatchDevices();
+    ASSERT_TRUE(watch->Watching());
+
+    CTarvexDlg dlg;
+    std::chrono::milliseconds gap{};
+    int changes = 0;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
+        {
+            ResponsivenessProbe probe;
+            PortChurn churn(Folder(), spare.TerminalPath(), GetParam().chosenFlickers);
+            QTest::qWait(3000);
+            churn.Stop();
+            changes = churn.Changes();
+            gap = probe.LargestGap();
+        }
+        // Only SIM0 and the machine's own ports are left: once the last
+        // notice has been handled, the list shows exactly them and SIM0 is
+        // chosen again (it is the first or, after flickering, the only
+        // choice left of the virtual ones).
+        const std::vector<std::string> expected = SystemPortsSorted();
+        ASSERT_NE(std::find(expected.begin(), expected.end(), "SIM0"), expected.end());
+        EXPECT_TRUE(WaitUntil([&] { return ListedPorts(panel) == expected; }, kSoon))
+            << "the list did not settle on the ports that exist";
+        if (!GetParam().chosenFlickers) {
+            EXPECT_EQ(SelectedPort(panel), "SIM0");
+            EXPECT_EQ(panel.m_strPortName.str(), "SIM0");
+        }
+        // Picking SIM0 (a no-op when it is chosen) makes the last check the
+        // same for both cases: the frames reach it.
+        if (SelectedPort(panel) != "SIM0") {
+            PickPort(panel, false);
+        }
+        (void)sim0.TakeCommands();
+        std::size_t frames = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                frames += ModeFrames(sim0.TakeCommands());
+                return frames >= 10;
+            },
+            kSoon));
+    });
+    std::printf("[ figures  ] %s: %d link changes in 3 s\n", GetParam().name, changes);
+    ReportGap(GetParam().name, gap);
+    EXPECT_GT(changes, 300);
+    EXPECT_LT(gap, kNoFreeze);
+}
+
+INSTANTIATE_TEST_SUITE_P(Churn, PortsComingAndGoing,
+                         ::testing::Values(ChurnCase{"others_churn", false},
+                                           ChurnCase{"chosen_flickers_too", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+class AdapterUnplugged : public PanelFaultTest {};
+
+struct OperatorAction {
+    const char* name;
+    CWnd& (*control)(CTarvexDlg&);
+    std::uint8_t modeFrame;  // the mode frame's command byte it leads to
+};
+// "Enable Ctrl" chooses Stop; each later plug asks for another mode.
+const OperatorAction kActions[] = {
+    {"Enable Ctrl", [](CTarvexDlg& p) -> CWnd& { return p.m_btnEnableCtrl; }, 0x14},
+    {"Ready tile", [](CTarvexDlg& p) -> CWnd& { return p.m_btnReady; }, 0x18},
+    {"Stop tile", [](CTarvexDlg& p) -> CWnd& { return p.m_btnStop; }, 0x14},
+};
+
+TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameName) {
+    auto controller = std::make_unique<LiveController>(Folder(), "SIM0");
+    const std::unique_ptr<DeviceWatch> watch = WatchDevices();
+    CTarvexDlg dlg;
+    std::chrono::milliseconds gap{};
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_TRUE(WaitUntil([&] { return ModeFrames(controller->TakeCommands()) > 0; }, kSoon));
+        ResponsivenessProbe probe;
+        for (int plug = 0; plug < 3; ++plug) {
+            controller->HangUp();
+            // Unplugged for a while: the panel keeps the name and retries.
+            QTest::qWait(400);
+            EXPECT_EQ(panel.m_strPortName.str(), "SIM0");
+            controller = std::make_unique<LiveController>(Folder(), "SIM0");
+            ASSERT_TRUE(
+                WaitUntil([&] { return ModeFrames(controller->TakeCommands()) > 0; }, kSoon))
+                << "no frames reached the controller plugged back (" << plug + 1 << ")";
+            EXPECT_EQ(SelectedPort(panel), "SIM0");
+
+            // An operator's command goes to the new controller: each plug
+            // asks for a mode the controller was not getting before.
+            const OperatorAction& action = kActions[plug];
+            QWidget* target = action.control(panel).GetWidget();
+            ASSERT_NE(target, nullptr);
+            QTest::mouseClick(target, Qt::LeftButton);
+            bool arrived = false;
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    for (const ecusim::Command& c : controller->TakeCommands()) {
+                        arrived = arrived || c.code == action.modeFrame;
+                    }
+                    return arrived;
+                },
+                kSoon))
+                << action.name << " did not reach the controller plugged back";
+        }
+        gap = probe.LargestGap();
+    });
+    ReportGap("adapter unplugged and plugged back", gap);
+    EXPECT_LT(gap, kNoFreeze);
+}
+
+}  // namespace
+}  // namespace faults
