@@ -77,9 +77,12 @@ INT_PTR CDialog::DoModal() {
             }
         }
     }
+    // A modal dialog is always shown, with or without WS_VISIBLE in its
+    // template: a hidden one would hold its owner in a loop that no input
+    // can reach. One that OnInitDialog already showed keeps its state.
     QWidget* widget = window->Widget();
-    if (!platform::ModalLoopEnded(*window) && (tmpl->style & WS_VISIBLE) != 0 &&
-        widget != nullptr && !widget->isVisible()) {
+    if (!platform::ModalLoopEnded(*window) && widget != nullptr && !widget->isVisible()) {
+        window->SetStyleBits(WS_VISIBLE, true);
         widget->show();
     }
     platform::RunModalLoop(*window);

@@ -68,8 +68,9 @@ void DDX_Text(CDataExchange* dx, int id, CString& value);
 
 // A modal dialog. DoModal creates the window and its controls from the
 // template (dialog units converted with the base units of the template's
-// font, which every control gets), sends WM_INITDIALOG (OnInitDialog), runs
-// the modal loop until EndDialog, destroys the window (WM_DESTROY) and
+// font, which every control gets), sends WM_INITDIALOG (OnInitDialog), shows
+// the window (also when its template lacks WS_VISIBLE), runs the modal loop
+// until EndDialog, destroys the window (WM_DESTROY) and
 // returns the result. Endings: Esc is IDCANCEL; Enter is a click on the
 // focused push button, else IDOK; the close box and the system menu's Close
 // are WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE, then IDCANCEL. OnOK copies the

@@ -628,8 +628,12 @@ BOOL CDC::DrawIcon(int x, int y, HICON icon) {
     if (m_hDC == nullptr || m_hDC->target == nullptr || icon == nullptr) {
         return FALSE;
     }
+    // An icon is drawn at the system's icon size, whatever the size of its
+    // image, so that callers can place it by SM_CXICON and SM_CYICON.
+    const QRect target(x, y, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     QPainter painter(m_hDC->target);
-    painter.drawImage(x, y, icon->image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, icon->image);
     return TRUE;
 }
 

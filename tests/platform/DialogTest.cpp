@@ -191,6 +191,21 @@ TEST(DialogEndings, EnterOnAFocusedPushButtonClicksItInsteadOfEnding) {
     EXPECT_EQ(dlg.Count(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED)), 0);
 }
 
+// A template without WS_VISIBLE, such as an About box's, still gives a
+// dialog that is shown while its loop runs; hidden, nothing could end it.
+TEST(Dialog, ModalDialogIsShownWithoutTheVisibleStyle) {
+    DialogTemplate t = FormTemplate();
+    t.style &= ~WS_VISIBLE;
+    TestDialog dlg(t);
+    bool shown = false;
+    dlg.running = [&](TestDialog& d) {
+        shown = d.GetWidget()->isVisible() && d.IsWindowVisible();
+        QTest::keyClick(d.GetWidget(), Qt::Key_Escape);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(shown);
+}
+
 TEST(DialogEndings, EndDialogDuringInitialisationNeverRunsTheLoop) {
     const DialogTemplate t = FormTemplate();
     TestDialog dlg(t);

@@ -288,6 +288,16 @@ TEST(Icon, DrawIconPlacesTheImageAndSystemMetricsGiveItsSize) {
     EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 255, 0));
     EXPECT_EQ(dc.GetPixel(16, 16), RGB(0, 255, 0));
     EXPECT_EQ(dc.GetPixel(17, 17), kBlack);
+
+    // A larger image is drawn at the system's icon size.
+    std::vector<std::uint32_t> large(64 * 64, 0xFF0000FF);
+    ASSERT_TRUE(RegisterIconResource(9005, 64, 64, large.data()));
+    dc.FillSolidRect(0, 0, 40, 40, kBlack);
+    dc.DrawIcon(4, 4, LoadIconResource(9005));
+    EXPECT_EQ(dc.GetPixel(4, 4), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(35, 35), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(36, 36), kBlack);
+    EXPECT_EQ(dc.GetPixel(3, 20), kBlack);
     dc.SelectObject(old);
 
     RegisterStringResource(9003, "&About...");

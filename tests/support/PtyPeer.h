@@ -104,8 +104,19 @@ class PtyPeer {
         }
         return got;
     }
-    // Drops whatever the other side has written so far.
-    void Discard() { ReceiveFor(std::chrono::milliseconds(0)); }
+    // Drops whatever the other side has written so far. (Receive with no
+    // time left returns before reading, so this reads on its own until
+    // nothing more is waiting.)
+    void Discard() {
+        std::uint8_t buffer[512];
+        for (;;) {
+            pollfd pfd{master_.Get(), POLLIN, 0};
+            if (::poll(&pfd, 1, 0) <= 0 || (pfd.revents & POLLIN) == 0 ||
+                ::read(master_.Get(), buffer, sizeof buffer) <= 0) {
+                return;
+            }
+        }
+    }
 
     // Ends the line as an unplugged adapter would: the other side sees a
     // hang-up.

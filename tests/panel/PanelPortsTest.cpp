@@ -1,0 +1,223 @@
+// The port list on the real panel, with virtual ports that are symbolic
+// links to pseudo-terminals and the device-change notice sent as the system
+// sends it. The machine's own ports may be listed too; their kernel names
+// are lower case and sort after the upper-case names used here, and the
+// checks look only at the names these tests publish or at relative order.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "../support/PtyPeer.h"
+#include "PanelHarness.h"
+#include "link/LinkPorts.h"
+
+namespace panel_test {
+namespace {
+
+using std::chrono::milliseconds;
+
+class PanelPorts : public ::testing::Test {
+  protected:
+    std::map<std::string, std::unique_ptr<PtyPeer>> peers;
+
+    PtyPeer& Publish(const std::string& name) {
+        auto& peer = peers[name];
+        if (!peer) {
+            peer = std::make_unique<PtyPeer>();
+        }
+        peer->Publish(VirtualPortsFolder(), name);
+        return *peer;
+    }
+    void Unpublish(const std::string& name) { peers.at(name)->Unpublish(); }
+    PtyPeer& Peer(const std::string& name) { return *peers.at(name); }
+
+    // The entries of the list that these tests published, in list order.
+    std::vector<std::string> OwnEntries(const CTarvexDlg& panel) const {
+        std::vector<std::string> own;
+        for (const std::string& entry : PortEntries(panel)) {
+            if (peers.count(entry) != 0) {
+                own.push_back(entry);
+            }
+        }
+        return own;
+    }
+
+    static bool MachineListsPortsOfItsOwn() { return !ListRealPorts(LinkPortSources()).empty(); }
+
+    // Gives the readouts a text that a reset would clear.
+    static void ShowSomeTelemetry(CTarvexDlg& panel) {
+        panel.m_link.rpm = panel.m_link.rpm.load() + 77;
+        PostRefresh(panel);
+        ASSERT_FALSE(panel.m_strRpm.IsEmpty());
+    }
+};
+
+TEST_F(PanelPorts, AtStartTheFirstSortedPortIsChosenAndOpened) {
+    Publish("P3");
+    Publish("P1");
+    RunPanel([&](CTarvexDlg& panel) {
+        EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P1", "P3"}));
+        const std::vector<std::string> entries = PortEntries(panel);
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.front(), "P1");
+        EXPECT_EQ(panel.m_cbPort.GetCurSel(), 0);
+        EXPECT_EQ(PortListText(panel), "P1");
+        EXPECT_EQ(panel.m_strPortName.str(), "P1");
+        EXPECT_TRUE(LineGetsFrames(Peer("P1"))) << "the worker did not open the chosen port";
+        EXPECT_TRUE(LineStaysQuiet(Peer("P3"), milliseconds(100)));
+    });
+}
+
+TEST_F(PanelPorts, NamesSortByCharacterCodesSoTenComesBeforeTwo) {
+    for (const char* name : {"P2", "P10", "P1", "Pb", "PA", "P1a"}) {
+        Publish(name);
+    }
+    RunPanel([&](CTarvexDlg& panel) {
+        EXPECT_EQ(OwnEntries(panel),
+                  (std::vector<std::string>{"P1", "P10", "P1a", "P2", "PA", "Pb"}));
+        const std::vector<std::string> entries = PortEntries(panel);
+        EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+    });
+}
+
+TEST_F(PanelPorts, AtMostTwentyAreListedSortedAmongThemselves) {
+    for (int i = 0; i < 25; ++i) {
+        Publish("N" + std::to_string(i));
+    }
+    RunPanel([&](CTarvexDlg& panel) {
+        const std::vector<std::string> entries = PortEntries(panel);
+        EXPECT_EQ(entries.size(), 20U);
+        EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
+        EXPECT_EQ(std::adjacent_find(entries.begin(), entries.end()), entries.end());
+        // Still twenty after a refresh with the same ports.
+        EXPECT_EQ(SendDeviceChange(panel, DBT_DEVNODES_CHANGED), TRUE);
+        EXPECT_EQ(PortEntries(panel).size(), 20U);
+    });
+}
+
+TEST_F(PanelPorts, AnAddedPortLeavesTheChosenOneSelectedAndOpen) {
+    Publish("P1");
+    Publish("P3");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        ShowSomeTelemetry(panel);
+        const std::string shown = panel.m_strRpm.str();
+
+        Publish("P0");
+        EXPECT_EQ(SendDeviceChange(panel, DBT_DEVNODES_CHANGED), TRUE);
+        EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P0", "P1", "P3"}));
+        EXPECT_EQ(panel.m_cbPort.GetCurSel(), 1);
+        EXPECT_EQ(PortListText(panel), "P1");
+        EXPECT_EQ(panel.m_strPortName.str(), "P1");
+        EXPECT_EQ(panel.m_strRpm.str(), shown) << "the readouts were reset";
+        EXPECT_TRUE(LineGetsFrames(Peer("P1"))) << "the link was disturbed";
+        EXPECT_TRUE(LineStaysQuiet(Peer("P0"), milliseconds(100)));
+    });
+}
+
+TEST_F(PanelPorts, WhenTheChosenPortGoesTheFirstListedOneTakesOver) {
+    Publish("P1");
+    Publish("P3");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        ShowSomeTelemetry(panel);
+
+        Unpublish("P1");
+        EXPECT_EQ(SendDeviceChange(panel, DBT_DEVNODES_CHANGED), TRUE);
+        EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P3"}));
+        EXPECT_EQ(panel.m_cbPort.GetCurSel(), 0);
+        EXPECT_EQ(PortListText(panel), "P3");
+        EXPECT_EQ(panel.m_strPortName.str(), "P3");
+        EXPECT_EQ(panel.m_strRpm.str(), "") << "the readouts were not reset";
+        // The old port was closed at once; the worker opens the new one.
+        EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(200)));
+        EXPECT_TRUE(LineGetsFrames(Peer("P3")));
+    });
+}
+
+TEST_F(PanelPorts, TheLastPortGoneKeepsItsNameAndComesBackWhenAddedAgain) {
+    if (MachineListsPortsOfItsOwn()) {
+        GTEST_SKIP() << "the machine lists serial ports of its own, so no list here is ever empty";
+    }
+    Publish("P1");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        ShowSomeTelemetry(panel);
+
+        Unpublish("P1");
+        SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
+        EXPECT_EQ(panel.m_cbPort.GetCount(), 0);
+        EXPECT_EQ(panel.m_cbPort.GetCurSel(), CB_ERR);
+        EXPECT_EQ(PortListText(panel), "");
+        EXPECT_EQ(panel.m_strPortName.str(), "P1") << "the last name stays chosen";
+        EXPECT_EQ(panel.m_strRpm.str(), "");
+        EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(300)));
+
+        ShowSomeTelemetry(panel);
+        Publish("P1");
+        SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
+        EXPECT_EQ(PortEntries(panel), (std::vector<std::string>{"P1"}));
+        EXPECT_EQ(panel.m_cbPort.GetCurSel(), 0);
+        EXPECT_EQ(panel.m_strPortName.str(), "P1");
+        EXPECT_EQ(panel.m_strRpm.str(), "") << "nothing was selected, so this is a new choice";
+        EXPECT_TRUE(LineGetsFrames(Peer("P1"))) << "the worker did not open the port again";
+    });
+}
+
+TEST_F(PanelPorts, PickingTheChosenEntryOnlyMovesTheFocus) {
+    Publish("P1");
+    Publish("P3");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        ShowSomeTelemetry(panel);
+        const std::string shown = panel.m_strRpm.str();
+        panel.m_cbPort.SetFocus();
+        ASSERT_EQ(CWnd::GetFocus(), &panel.m_cbPort);
+
+        SendCommand(panel, 1000, CBN_SELCHANGE);
+        EXPECT_EQ(panel.m_strPortName.str(), "P1");
+        EXPECT_EQ(panel.m_strRpm.str(), shown);
+        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(1011));
+        EXPECT_TRUE(LineGetsFrames(Peer("P1"))) << "the open port was disturbed";
+    });
+}
+
+TEST_F(PanelPorts, PickingAnotherEntryClosesTheOpenPortAndTheWorkerOpensTheNew) {
+    Publish("P1");
+    Publish("P3");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        ShowSomeTelemetry(panel);
+        QWidget* list = panel.m_cbPort.GetWidget();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);  // the operator picks "P3"
+
+        EXPECT_EQ(PortListText(panel), "P3");
+        EXPECT_EQ(panel.m_strPortName.str(), "P3");
+        EXPECT_EQ(panel.m_strRpm.str(), "") << "an open port was closed: the readouts go";
+        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(1011));
+        EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(200)));
+        EXPECT_TRUE(LineGetsFrames(Peer("P3")));
+    });
+}
+
+TEST_F(PanelPorts, OtherDeviceChangeTypesAreGrantedWithoutARefresh) {
+    Publish("P1");
+    RunPanel([&](CTarvexDlg& panel) {
+        Publish("P0");
+        for (const WPARAM type : {WPARAM{0x8000}, WPARAM{0x8001}, WPARAM{0x8004}, WPARAM{0x0018}}) {
+            EXPECT_EQ(SendDeviceChange(panel, type), TRUE) << type;
+            EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P1"})) << type;
+        }
+        EXPECT_EQ(SendDeviceChange(panel, DBT_DEVNODES_CHANGED), TRUE);
+        EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P0", "P1"}));
+        EXPECT_EQ(panel.m_strPortName.str(), "P1");
+    });
+}
+
+}  // namespace
+}  // namespace panel_test
