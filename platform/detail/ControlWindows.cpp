@@ -277,7 +277,13 @@ class EditWindow final : public NativeWindow {
     void SetText(const std::string& text) override {
         NativeWindow::SetText(text);
         if (auto* e = qobject_cast<QLineEdit*>(Widget())) {
-            e->setText(ToQ(text));
+            // Readouts are rewritten many times a second, mostly with the
+            // text they already show; leaving those alone spares a repaint.
+            const QString wanted = ToQ(text);
+            if (e->text() == wanted) {
+                return;
+            }
+            e->setText(wanted);
             e->setCursorPosition(0);
         }
     }

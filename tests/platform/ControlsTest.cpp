@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTest>
 
 #include "TestDialog.h"
@@ -197,6 +199,54 @@ TEST(Button, ClickNotifiesAndStateFollowsEnableAndShow) {
     };
     dlg.DoModal();
     EXPECT_EQ(dlg.Count(WM_COMMAND, MAKEWPARAM(1024, BN_CLICKED)), 1);
+}
+
+}  // namespace
+}  // namespace platform::test
+
+namespace platform::test {
+namespace {
+
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+  public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A readout rewritten with the text it already shows is left alone, so the
+// many refreshes a second that change nothing cost no repaint; a new text
+// is shown and repainted.
+TEST(Edit, RewritingTheSameTextCostsNoRepaint) {
+    DialogTemplate t = BasicTemplate();
+    t.items = {Item("Edit", "", 1011, 10, 10, 80, 12, ES_READONLY | ES_AUTOHSCROLL | WS_BORDER)};
+    TestDialog dlg(t);
+    PaintCounter counter;
+    int paintsAfterSame = -1;
+    int paintsAfterNew = -1;
+    dlg.running = [&](TestDialog& d) {
+        QWidget* edit = d.GetDlgItem(1011)->GetWidget();
+        d.SetDlgItemText(1011, "Running");
+        QTest::qWait(50);  // the first text's paint is done
+        edit->installEventFilter(&counter);
+        d.SetDlgItemText(1011, "Running");
+        QTest::qWait(50);
+        paintsAfterSame = counter.paints;
+        d.SetDlgItemText(1011, "Cooling");
+        QTest::qWait(50);
+        paintsAfterNew = counter.paints;
+        edit->removeEventFilter(&counter);
+        CString text;
+        d.GetDlgItemText(1011, text);
+        EXPECT_EQ(text.str(), "Cooling");
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(paintsAfterSame, 0);
+    EXPECT_GT(paintsAfterNew, 0);
 }
 
 }  // namespace
