@@ -11,6 +11,16 @@
 #include "link/LinkPorts.h"
 #include "panel/resources/PanelResources.h"
 
+// Under ThreadSanitizer: a maximised panel is large enough for Qt to split
+// its image conversions over Qt's own thread pool. Qt is not instrumented, so
+// the hand-over of that work is invisible and its allocations and copies
+// show as races between Qt's threads. Calls made from such modules are left
+// out; every access made by this tree's code is still checked. Options given
+// in TSAN_OPTIONS are added to these.
+extern "C" const char* __tsan_default_options() {
+    return "ignore_noninstrumented_modules=1";
+}
+
 int main(int argc, char** argv) {
     char runtimeFolder[] = "/tmp/tarvex-panel-test-XXXXXX";  // mkdtemp makes it mode 700
     if (::mkdtemp(runtimeFolder) == nullptr || ::setenv("XDG_RUNTIME_DIR", runtimeFolder, 1) != 0) {
