@@ -5,10 +5,10 @@
 #include "platform/Afx.h"
 
 class CAboutDlg : public CDialog {
-public:
+  public:
     CAboutDlg() : CDialog(IDD) {}
     enum { IDD = IDD_ABOUTBOX };
 
-protected:
+  protected:
     DECLARE_MESSAGE_MAP()
 };

@@ -43,9 +43,15 @@ void CTarvexDlg::ChooseMode(std::uint8_t mode) {
     m_btnStart.Invalidate(TRUE);
 }
 
-void CTarvexDlg::OnModeStop() { ChooseMode(1); }
-void CTarvexDlg::OnModeReady() { ChooseMode(2); }
-void CTarvexDlg::OnModeStart() { ChooseMode(3); }
+void CTarvexDlg::OnModeStop() {
+    ChooseMode(1);
+}
+void CTarvexDlg::OnModeReady() {
+    ChooseMode(2);
+}
+void CTarvexDlg::OnModeStart() {
+    ChooseMode(3);
+}
 
 void CTarvexDlg::OnThrottleChange() {
     const int live = m_throttleStick.m_nPos + m_throttleStick.m_nDragDelta;
@@ -56,12 +62,24 @@ void CTarvexDlg::OnThrottleChange() {
     m_link.throttleCmd = static_cast<std::uint16_t>(capped < 0 ? 0 : capped);
 }
 
-void CTarvexDlg::OnExhaustAir() { m_link.testCmd = 1; }
-void CTarvexDlg::OnTestGlowPlug() { m_link.testCmd = 2; }
-void CTarvexDlg::OnTestFuelValve() { m_link.testCmd = 3; }
-void CTarvexDlg::OnTestIgniValve() { m_link.testCmd = 4; }
-void CTarvexDlg::OnTestPump() { m_link.testCmd = 5; }
-void CTarvexDlg::OnTestStarter() { m_link.testCmd = 6; }
+void CTarvexDlg::OnExhaustAir() {
+    m_link.testCmd = 1;
+}
+void CTarvexDlg::OnTestGlowPlug() {
+    m_link.testCmd = 2;
+}
+void CTarvexDlg::OnTestFuelValve() {
+    m_link.testCmd = 3;
+}
+void CTarvexDlg::OnTestIgniValve() {
+    m_link.testCmd = 4;
+}
+void CTarvexDlg::OnTestPump() {
+    m_link.testCmd = 5;
+}
+void CTarvexDlg::OnTestStarter() {
+    m_link.testCmd = 6;
+}
 
 // The step is taken from what the controller last reported, never from a
 // command still waiting, so repeated clicks between two refreshes ask for

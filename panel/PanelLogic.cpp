@@ -34,7 +34,9 @@ int ScaleEdge(int edge, int extent, int previous) {
     return static_cast<int>(product / previous);
 }
 
-int FontHeightForClientWidth(int clientWidth) { return clientWidth / -40; }
+int FontHeightForClientWidth(int clientWidth) {
+    return clientWidth / -40;
+}
 
 Rect ScaleRect(const Rect& r, int cx, int cy, int previousWidth, int previousHeight) {
     return Rect{ScaleEdge(r.left, cx, previousWidth), ScaleEdge(r.top, cy, previousHeight),

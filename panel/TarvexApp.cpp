@@ -22,9 +22,8 @@ BOOL CTarvexApp::InitInstance() {
     // Stands in for the system's notice that its set of devices changed:
     // while the panel runs, every port that appears or goes is announced to
     // the top-level windows, without detail.
-    const std::unique_ptr<DeviceWatch> deviceWatch = WatchPorts(LinkPortSources(), [] {
-        PostToTopLevelWindows(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
-    });
+    const std::unique_ptr<DeviceWatch> deviceWatch = WatchPorts(
+        LinkPortSources(), [] { PostToTopLevelWindows(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0); });
 
     CTarvexDlg dlg;
     m_pMainWnd = &dlg;

@@ -4,10 +4,10 @@
 #include "platform/Afx.h"
 
 class CTarvexApp : public CWinApp {
-public:
+  public:
     CTarvexApp() = default;
     BOOL InitInstance() override;
 
-protected:
+  protected:
     DECLARE_MESSAGE_MAP()
 };

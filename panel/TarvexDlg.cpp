@@ -6,8 +6,8 @@
 #include "panel/PanelLogic.h"
 
 CTarvexDlg::CTarvexDlg(CWnd* parent)
-    : CDialog(IDD, parent), m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME)
-                                                : LoadIconResource(IDR_MAINFRAME)),
+    : CDialog(IDD, parent),
+      m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : LoadIconResource(IDR_MAINFRAME)),
       m_rcClient{} {}
 
 // The worker is stopped in OnDestroy; m_worker's own destructor covers a
@@ -153,13 +153,14 @@ void CTarvexDlg::OnPaint() {
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     CRect client;
     GetClientRect(&client);
-    const panel::Point at = panel::CentredIconOrigin(client.Width(), client.Height(),
-                                                     GetSystemMetrics(SM_CXICON),
-                                                     GetSystemMetrics(SM_CYICON));
+    const panel::Point at = panel::CentredIconOrigin(
+        client.Width(), client.Height(), GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
     dc.DrawIcon(at.x, at.y, m_hIcon);
 }
 
-HCURSOR CTarvexDlg::OnQueryDragIcon() { return m_hIcon; }
+HCURSOR CTarvexDlg::OnQueryDragIcon() {
+    return m_hIcon;
+}
 
 void CTarvexDlg::OnDestroy() {
     CDialog::OnDestroy();

@@ -16,7 +16,7 @@
 #include "protocol/EcuLink.h"
 
 class CTarvexDlg : public CDialog {
-public:
+  public:
     explicit CTarvexDlg(CWnd* parent = nullptr);
     ~CTarvexDlg() override;
     CTarvexDlg(const CTarvexDlg&) = delete;
@@ -78,7 +78,7 @@ public:
     // window never have been destroyed.
     WorkerThread m_worker;
 
-protected:
+  protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
 
@@ -115,7 +115,7 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 
-private:
+  private:
     void ChooseMode(std::uint8_t mode);
     void SetActionButtonsEnabled(BOOL enabled);
     // Closes the open port, if any, under the port lock; true when one was open.

@@ -51,9 +51,9 @@ struct EcuLink {
     std::uint8_t rateSelection = 0;  // 23: 0..2
 
     // Decoder state (worker only) and transmit buffer (panel's thread only).
-    std::uint8_t rxCount = 0;          // 24: 0..6
-    std::uint8_t rxWindow[6] = {};     // 25
-    std::uint8_t txFrame[8] = {};      // 26
+    std::uint8_t rxCount = 0;       // 24: 0..6
+    std::uint8_t rxWindow[6] = {};  // 25
+    std::uint8_t txFrame[8] = {};   // 26
 
     // Takes one received byte; returns 1 when it completed an accepted frame
     // (whose fields are then stored), 0 otherwise.

@@ -8,7 +8,7 @@
 
 template <typename T>
 class RelaxedAtomic {
-public:
+  public:
     constexpr RelaxedAtomic() noexcept : value_(T{}) {}
     constexpr explicit RelaxedAtomic(T initial) noexcept : value_(initial) {}
     RelaxedAtomic(const RelaxedAtomic&) = delete;
@@ -21,7 +21,7 @@ public:
     operator T() const noexcept { return value_.load(std::memory_order_relaxed); }
     [[nodiscard]] T load() const noexcept { return value_.load(std::memory_order_relaxed); }
 
-private:
+  private:
     static_assert(std::atomic<T>::is_always_lock_free, "a shared field must be lock-free");
     std::atomic<T> value_;
 };

@@ -25,24 +25,23 @@ TEST_P(SettingStep, AsksForTheExpectedValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     UpDownArrows, SettingStep,
-    testing::Values(
-        StepCase{"ign 300 up", kIgnPumpRule, 300, -1, 302},
-        StepCase{"ign 300 down", kIgnPumpRule, 300, 1, 298},
-        StepCase{"ign 500 up stays", kIgnPumpRule, 500, -1, std::nullopt},
-        StepCase{"ign 500 down", kIgnPumpRule, 500, 1, 498},
-        StepCase{"ign 10 down stays", kIgnPumpRule, 10, 1, std::nullopt},
-        StepCase{"ign 0 up", kIgnPumpRule, 0, -1, 10},
-        StepCase{"ign 0 down", kIgnPumpRule, 0, 1, 10},
-        StepCase{"ign 510 up", kIgnPumpRule, 510, -1, 500},
-        StepCase{"ign 510 down", kIgnPumpRule, 510, 1, 500},
-        StepCase{"acc 40 up", kRpmAccRule, 40, -1, 41},
-        StepCase{"acc 40 down", kRpmAccRule, 40, 1, 39},
-        StepCase{"acc 70 up stays", kRpmAccRule, 70, -1, std::nullopt},
-        StepCase{"acc 0 up", kRpmAccRule, 0, -1, 10},
-        StepCase{"acc 0 down", kRpmAccRule, 0, 1, 10},
-        StepCase{"held arrow +5", kRpmAccRule, 40, 5, std::nullopt},
-        StepCase{"held arrow -5", kIgnPumpRule, 300, -5, std::nullopt},
-        StepCase{"no change", kRpmAccRule, 40, 0, std::nullopt}));
+    testing::Values(StepCase{"ign 300 up", kIgnPumpRule, 300, -1, 302},
+                    StepCase{"ign 300 down", kIgnPumpRule, 300, 1, 298},
+                    StepCase{"ign 500 up stays", kIgnPumpRule, 500, -1, std::nullopt},
+                    StepCase{"ign 500 down", kIgnPumpRule, 500, 1, 498},
+                    StepCase{"ign 10 down stays", kIgnPumpRule, 10, 1, std::nullopt},
+                    StepCase{"ign 0 up", kIgnPumpRule, 0, -1, 10},
+                    StepCase{"ign 0 down", kIgnPumpRule, 0, 1, 10},
+                    StepCase{"ign 510 up", kIgnPumpRule, 510, -1, 500},
+                    StepCase{"ign 510 down", kIgnPumpRule, 510, 1, 500},
+                    StepCase{"acc 40 up", kRpmAccRule, 40, -1, 41},
+                    StepCase{"acc 40 down", kRpmAccRule, 40, 1, 39},
+                    StepCase{"acc 70 up stays", kRpmAccRule, 70, -1, std::nullopt},
+                    StepCase{"acc 0 up", kRpmAccRule, 0, -1, 10},
+                    StepCase{"acc 0 down", kRpmAccRule, 0, 1, 10},
+                    StepCase{"held arrow +5", kRpmAccRule, 40, 5, std::nullopt},
+                    StepCase{"held arrow -5", kIgnPumpRule, 300, -5, std::nullopt},
+                    StepCase{"no change", kRpmAccRule, 40, 0, std::nullopt}));
 
 TEST(TileFills, ExactlyTheChosenModeIsGreen) {
     struct Case {
