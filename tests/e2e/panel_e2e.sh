@@ -11,14 +11,7 @@ ecusim="$2"
 out="$3"
 mkdir -p "$out"
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -27,36 +20,7 @@ fail() {
     exit 1
 }
 
-# Waits up to $1 tenths of a second for the command "$2" to succeed.
-wait_for() {
-    local tenths="$1"; shift
-    for _ in $(seq "$tenths"); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-# Private runtime folder: the virtual port lives here, nowhere else.
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-
-# A free display number.
-display=""
-for n in $(seq 90 140); do
-    if [[ ! -e "/tmp/.X11-unix/X$n" && ! -e "/tmp/.X$n-lock" ]]; then display=":$n"; break; fi
-done
-[[ -n "$display" ]] || fail "no free X display number"
-export DISPLAY="$display"
-
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 100 xdpyinfo || fail "Xvfb did not start"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "the window manager did not start"
+start_x_session 1280x800 90 || fail "no X session"
 
 # The controller runs four times faster, so the engine is soon running.
 "$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &
