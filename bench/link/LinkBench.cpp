@@ -60,6 +60,14 @@ struct Line {
     PtyPeer peer;
 };
 
+// Chooses the published line and waits until the worker polls it (its
+// transmit timer is armed).
+void StartPolling(LinkTestOwner& owner) {
+    owner.SetPortName("SIM0");
+    owner.StartWorker();
+    owner.WaitForArmings(1, 2s);
+}
+
 // Sends `perSecond` frames per second and drains what the panel writes,
 // until stopped.
 class Feeder {
@@ -106,9 +114,7 @@ void BM_WorkerCpuPolling100FramesPerSecond(benchmark::State& state) {
     for (auto _ : state) {
         Line line;
         LinkTestOwner owner;
-        owner.SetPortName("SIM0");
-        owner.StartWorker();
-        owner.WaitForArmings(1, 2s);
+        StartPolling(owner);
         Feeder feeder(line.peer, 100);
         std::this_thread::sleep_for(300ms);
         const double before = ThreadCpuNs(owner.m_dwWorkerThreadId);
@@ -132,9 +138,7 @@ void BM_FrameToUpdateDelay(benchmark::State& state) {
     for (auto _ : state) {
         Line line;
         LinkTestOwner owner;
-        owner.SetPortName("SIM0");
-        owner.StartWorker();
-        owner.WaitForArmings(1, 2s);
+        StartPolling(owner);
         std::mt19937 random(7);
         std::uniform_int_distribution<int> pause(0, 60);
         std::vector<double> delays;
@@ -186,9 +190,7 @@ void BM_TickPeriodUnderLoad(benchmark::State& state) {
     for (auto _ : state) {
         Line line;
         LinkTestOwner owner;
-        owner.SetPortName("SIM0");
-        owner.StartWorker();
-        owner.WaitForArmings(1, 2s);
+        StartPolling(owner);
         Feeder feeder(line.peer, 100);
         CpuLoad load(static_cast<int>(state.range(0)));
         const std::size_t first = owner.Ticks().size();
