@@ -58,6 +58,9 @@ class CSpinButtonCtrl : public CWnd {
     [[nodiscard]] int GetPos32() const;
 };
 
-// The common controls need no registration here; both report success.
+#ifndef _WIN32
+// The common controls need no registration here; reports success.
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes);
+#endif
+// Nothing to enable: the dialogs hold no embedded components.
 void AfxEnableControlContainer();

@@ -45,10 +45,12 @@ class CFont {
 
     HFONT m_hObject = nullptr;
 };
+#ifndef _WIN32  // the system's own on Windows
 [[nodiscard]] HFONT CreateFontIndirect(const LOGFONT* lf);
 // Fills `size` bytes of `out` with the font's LOGFONT; returns the bytes written.
 int GetObject(HFONT font, int size, LPVOID out);
 BOOL DeleteObject(HFONT font);
+#endif
 
 class CBrush {
   public:
@@ -94,11 +96,13 @@ class CBitmap {
     HBITMAP m_hObject = nullptr;
 };
 
+#ifndef _WIN32  // the system's own on Windows
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
     RECT rcPaint;
 };
+#endif
 
 // A drawing context. A memory context (CreateCompatibleDC) draws into the
 // bitmap selected into it, a 1 x 1 bitmap until one is selected; a window's
@@ -166,6 +170,8 @@ class CDC {
     CPen* m_pPen = nullptr;
 };
 
+#ifndef _WIN32  // the system's own on Windows
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 [[nodiscard]] int GetSystemMetrics(int index);
+#endif

@@ -1,7 +1,13 @@
 // Basic value types and message numbers of the framework. Messages are plain
 // numbers with two parameters; the values are the conventional ones, so that a
 // message table reads like any other program of this shape.
+//
+// On Windows all of them are the system's own, from its headers.
 #pragma once
+
+#ifdef _WIN32
+#include "platform/WindowsHeaders.h"
+#else
 
 #include <cstdint>
 
@@ -68,3 +74,5 @@ inline constexpr UINT WM_USER = 0x0400;
 
 // WM_DEVICECHANGE event type: the set of device nodes may have changed.
 inline constexpr WPARAM DBT_DEVNODES_CHANGED = 0x0007;
+
+#endif  // _WIN32

@@ -3,12 +3,29 @@
 // window and control styles, and the message numbers of the standard
 // controls. The numbers are the conventional ones, so that message tables and
 // templates read like any other program of this shape.
+//
+// On Windows they are the system's own (WinTypes.h brings in its headers);
+// only the few names the system headers lack are defined here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/ui/WinTypes.h"
+
+#ifdef _WIN32
+
+// The help command id of dialog frameworks; not part of the system headers.
+inline constexpr UINT ID_HELP = 0xE146;
+
+// Signed coordinates packed in an LPARAM (mouse messages), as <windowsx.h>
+// has them; that header is left out for its many function-like macros.
+#ifndef GET_X_LPARAM
+#define GET_X_LPARAM(lp) (static_cast<int>(static_cast<short>(LOWORD(lp))))
+#define GET_Y_LPARAM(lp) (static_cast<int>(static_cast<short>(HIWORD(lp))))
+#endif
+
+#else
 
 namespace platform {
 class NativeWindow;
@@ -316,3 +333,5 @@ struct INITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;
 };
+
+#endif  // _WIN32

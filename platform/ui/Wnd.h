@@ -17,8 +17,10 @@
 
 class CFont;
 class CMenu;
+#ifndef _WIN32
 class QWidget;
 class QImage;
+#endif
 
 class CWnd : public CCmdTarget {
     DECLARE_DYNAMIC(CWnd)
@@ -119,11 +121,13 @@ class CWnd : public CCmdTarget {
     // The window's own behaviour for a message.
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
+#ifndef _WIN32
     // The Qt widget behind the window, for tests and the framework's glue.
     [[nodiscard]] QWidget* GetWidget() const;
     // Paints the window now, through its real paint path, and returns the
     // client area's pixels (RGB32).
     [[nodiscard]] QImage RenderClient() const;
+#endif
 
   protected:
     // The window's own behaviour for the message being handled.
@@ -179,7 +183,8 @@ class CMenu {
     HMENU m_hMenu = nullptr;
 };
 
-// Functions on window handles.
+// Functions on window handles; on Windows they are the system's own.
+#ifndef _WIN32
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 inline LRESULT SendMessageA(HWND w, UINT m, WPARAM wp, LPARAM lp) {
@@ -195,14 +200,17 @@ inline int GetClassNameA(HWND w, LPSTR b, int n) {
     return GetClassName(w, b, n);
 }
 [[nodiscard]] BOOL IsWindow(HWND window);
+BOOL ReleaseCapture();
+#endif
+
 // Posts a message to every top-level window, the way the system tells all
 // programs of an event such as a change in the set of devices. Safe from any
 // thread; never waits for the UI thread. Such a notice carries no detail, so
 // a window that has not yet handled an equal one gets no second copy: a
 // burst of notices costs a slow handler one run, not one run each.
 void PostToTopLevelWindows(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-BOOL ReleaseCapture();
 
+#ifndef _WIN32
 // Confines the pointer to a screen rectangle (a pointer grab with
 // confinement on X11); nullptr releases it. FALSE where the window system
 // allows no confinement (Wayland, offscreen): the pointer stays free.
@@ -213,6 +221,7 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT request);
 inline BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT request) {
     return TrackMouseEvent(request);
 }
+#endif
 
 template <auto F>
 LRESULT platform::msg::Focus(CCmdTarget& t, UINT, WPARAM wp, LPARAM) {

@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QWidget>
-#include <cstring>
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/qt/NativeWindow.h"
@@ -16,15 +15,6 @@ ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 namespace platform {
-
-LOGFONT TemplateLogFont(const DialogTemplate& tmpl) {
-    LOGFONT lf{};
-    lf.lfHeight = PointsToLogFontHeight(tmpl.pointSize);
-    lf.lfWeight = tmpl.weight;
-    lf.lfItalic = tmpl.italic ? 1 : 0;
-    std::strncpy(lf.lfFaceName, tmpl.fontFace.c_str(), LF_FACESIZE - 1);
-    return lf;
-}
 
 namespace {
 

@@ -1,0 +1,154 @@
+#include "platform/ui/Resources.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/WindowsHeaders.h"
+
+namespace platform {
+namespace {
+
+// An icon of the table; destroyed with the table at the program's end.
+struct IconHandle {
+    HICON icon = nullptr;
+    explicit IconHandle(HICON h) noexcept : icon(h) {}
+    IconHandle(const IconHandle&) = delete;
+    IconHandle& operator=(const IconHandle&) = delete;
+    ~IconHandle() {
+        if (icon != nullptr) {
+            ::DestroyIcon(icon);
+        }
+    }
+};
+
+struct ResourceTable {
+    std::mutex mutex;
+    std::map<UINT, std::unique_ptr<DialogTemplate>> dialogs;
+    std::map<UINT, std::string> strings;
+    std::map<UINT, std::unique_ptr<IconHandle>> icons;
+};
+
+ResourceTable& Table() {
+    static ResourceTable table;
+    return table;
+}
+
+BOOL StoreIcon(UINT id, HICON icon) {
+    if (icon == nullptr) {
+        return FALSE;
+    }
+    auto handle = std::make_unique<IconHandle>(icon);
+    ResourceTable& t = Table();
+    const std::lock_guard lock(t.mutex);
+    // An icon handed out stays valid: a second registration of an id is refused.
+    return t.icons.try_emplace(id, std::move(handle)).second ? TRUE : FALSE;
+}
+
+bool IsPng(const unsigned char* data, std::size_t size) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return size > sizeof kSignature && std::equal(kSignature, kSignature + 8, data);
+}
+
+// The icon from ARGB pixels: a 32-bit colour image with its alpha, and a
+// mask that the alpha makes irrelevant.
+HICON IconFromArgb(int width, int height, const std::uint32_t* argb) {
+    BITMAPV5HEADER header{};
+    header.bV5Size = sizeof header;
+    header.bV5Width = width;
+    header.bV5Height = -height;
+    header.bV5Planes = 1;
+    header.bV5BitCount = 32;
+    header.bV5Compression = BI_BITFIELDS;
+    header.bV5RedMask = 0x00FF0000;
+    header.bV5GreenMask = 0x0000FF00;
+    header.bV5BlueMask = 0x000000FF;
+    header.bV5AlphaMask = 0xFF000000;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP colour = ::CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header),
+                                        DIB_RGB_COLORS, &bits, nullptr, 0);
+    ::ReleaseDC(nullptr, screen);
+    if (colour == nullptr) {
+        return nullptr;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::copy(argb, argb + pixels, static_cast<std::uint32_t*>(bits));
+    HBITMAP mask = ::CreateBitmap(width, height, 1, 1, nullptr);
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = colour;
+    info.hbmMask = mask;
+    HICON icon = ::CreateIconIndirect(&info);
+    ::DeleteObject(colour);
+    if (mask != nullptr) {
+        ::DeleteObject(mask);
+    }
+    return icon;
+}
+
+}  // namespace
+
+void RegisterDialogTemplate(UINT id, DialogTemplate tmpl) {
+    ResourceTable& t = Table();
+    const std::lock_guard lock(t.mutex);
+    t.dialogs.try_emplace(id, std::make_unique<DialogTemplate>(std::move(tmpl)));
+}
+
+const DialogTemplate* FindDialogTemplate(UINT id) {
+    ResourceTable& t = Table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.dialogs.find(id);
+    return it != t.dialogs.end() ? it->second.get() : nullptr;
+}
+
+void RegisterStringResource(UINT id, std::string text) {
+    ResourceTable& t = Table();
+    const std::lock_guard lock(t.mutex);
+    t.strings[id] = std::move(text);
+}
+
+// A PNG becomes an icon through the system itself: icon images may be PNG
+// data, which CreateIconFromResourceEx decodes and scales to the size asked
+// for (the system's large icon size). Other image formats are not taken.
+BOOL RegisterIconResource(UINT id, const unsigned char* fileData, std::size_t size) {
+    if (fileData == nullptr || !IsPng(fileData, size) || size > 0x7FFFFFFF) {
+        return FALSE;
+    }
+    // The call takes a writable pointer but only reads.
+    std::vector<BYTE> copy(fileData, fileData + size);
+    HICON icon = ::CreateIconFromResourceEx(copy.data(), static_cast<DWORD>(copy.size()), TRUE,
+                                            0x00030000, ::GetSystemMetrics(SM_CXICON),
+                                            ::GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR);
+    return StoreIcon(id, icon);
+}
+
+BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* argb) {
+    if (argb == nullptr || width <= 0 || height <= 0) {
+        return FALSE;
+    }
+    return StoreIcon(id, IconFromArgb(width, height, argb));
+}
+
+}  // namespace platform
+
+BOOL LoadStringResource(UINT id, CString& text) {
+    platform::ResourceTable& t = platform::Table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.strings.find(id);
+    if (it == t.strings.end()) {
+        text.Empty();
+        return FALSE;
+    }
+    text = CString(it->second);
+    return TRUE;
+}
+
+HICON LoadIconResource(UINT id) {
+    platform::ResourceTable& t = platform::Table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.icons.find(id);
+    return it != t.icons.end() ? it->second->icon : nullptr;
+}

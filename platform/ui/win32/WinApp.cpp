@@ -1,0 +1,91 @@
+#include "platform/ui/WinApp.h"
+
+#include <string>
+
+#include "platform/ui/win32/WideText.h"
+
+namespace {
+CWinApp* g_app = nullptr;  // the one application object, set by its constructor
+
+// The program file's name without folder and extension.
+CString ProgramName() {
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length);
+    const std::size_t slash = path.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos) {
+        name.resize(dot);
+    }
+    return CString(platform::Narrow(name));
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCTSTR appName) : m_strAppName(appName != nullptr ? appName : "") {
+    g_app = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this) {
+        g_app = nullptr;
+    }
+}
+
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+
+// The thread's message loop, until WM_QUIT.
+int CWinApp::Run() {
+    MSG message{};
+    int code = 0;
+    for (;;) {
+        const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            code = static_cast<int>(message.wParam);
+            break;
+        }
+        if (got == -1) {
+            code = 1;
+            break;
+        }
+        HWND main = m_pMainWnd != nullptr ? m_pMainWnd->m_hWnd : nullptr;
+        if (main == nullptr || ::IsDialogMessageW(main, &message) == FALSE) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+    const int exitCode = ExitInstance();
+    return exitCode != 0 ? exitCode : code;
+}
+
+int CWinApp::ExitInstance() {
+    return 0;
+}
+
+void CWinApp::SetRegistryKey(LPCTSTR key) {
+    m_strRegistryKey = CString(key != nullptr ? key : "");
+}
+
+CWinApp* AfxGetApp() {
+    return g_app;
+}
+
+int AfxWinMain(int, char**) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) {
+        return 1;
+    }
+    if (app->m_strAppName.IsEmpty()) {
+        app->m_strAppName = ProgramName();
+    }
+    if (app->InitInstance() == FALSE) {
+        return app->ExitInstance();
+    }
+    return app->Run();
+}
