@@ -46,6 +46,9 @@ configure_and_build build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest build/default
 
 echo "== windows (mingw-w64, Wine)"
-"$root/scripts/build-windows.sh" build/win
+# The Linux virtual controller of the plain build is the Windows program's
+# far end in the whole-program test.
+TARVEX_WINDOWS_CMAKE_ARGS="-DTARVEX_LINUX_ECUSIM=$root/build/default/tools/ecusim/tarvex-ecusim" \
+    "$root/scripts/build-windows.sh" build/win
 # One Wine prefix, used by one test at a time (tests/support/wine_run.sh).
 ctest --test-dir build/win --output-on-failure --timeout 600

@@ -3,7 +3,7 @@
 // the block's flag word, no kind of flow control or byte rewriting is left,
 // and everything else keeps the value the port reported.
 #include <gtest/gtest.h>
-#include <windows.h>
+#include "platform/WindowsHeaders.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 // names, and how a name becomes a device path. The registry fixture writes a
 // key of its own under HKEY_CURRENT_USER and lists it as the map.
 #include <gtest/gtest.h>
-#include <windows.h>
+#include "platform/WindowsHeaders.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 // TARVEX_TEST_ECHO_PORT and checks on the terminal itself which line the
 // port set.
 #include <gtest/gtest.h>
-#include <windows.h>
+#include "platform/WindowsHeaders.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // the line runs with, is tested on its own, without a port.
 #pragma once
 
-#include <windows.h>
+#include "platform/WindowsHeaders.h"
 
 #include "platform/sys/LineSettings.h"
 

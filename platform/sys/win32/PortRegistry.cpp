@@ -4,7 +4,7 @@
 // used.
 #include "platform/sys/PortRegistry.h"
 
-#include <windows.h>
+#include "platform/WindowsHeaders.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // finishes or cancels it before it lets them go.
 #include "platform/sys/SerialPort.h"
 
-#include <windows.h>
+#include "platform/WindowsHeaders.h"
 
 #include <algorithm>
 #include <vector>

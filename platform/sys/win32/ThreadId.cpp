@@ -1,6 +1,6 @@
 #include "platform/sys/ThreadId.h"
 
-#include <windows.h>
+#include "platform/WindowsHeaders.h"
 
 std::uint32_t CurrentThreadId() noexcept {
     return ::GetCurrentThreadId();

@@ -4,7 +4,7 @@
 // NULL and INVALID_HANDLE_VALUE, count as empty.
 #pragma once
 
-#include <windows.h>
+#include "platform/WindowsHeaders.h"
 
 #include <utility>
 
