@@ -8,10 +8,9 @@
 #include <memory>
 #include <string>
 
-#ifdef _WIN32
 #include "platform/sys/LineSettings.h"
-#else
-#include "platform/sys/posix/TermiosSettings.h"
+
+#ifndef _WIN32
 #include "platform/sys/posix/UniqueFd.h"
 #endif
 
@@ -38,21 +37,13 @@ class SerialPort {
     SerialPort& operator=(const SerialPort&) = delete;
     ~SerialPort();
 
-#ifdef _WIN32
     // The port's current settings. False when the port has none (it is not
     // a serial line) or has gone.
     [[nodiscard]] bool GetLineSettings(LineSettings& settings) const;
-    // Applies `settings` to the port's settings block as read now, and
-    // checks that the port kept the speed and character format.
+    // Applies `settings` to the port's settings block as read now (see
+    // LineSettings.h), and checks that the port kept the speed and the
+    // character format.
     [[nodiscard]] bool SetLineSettings(const LineSettings& settings);
-#else
-    [[nodiscard]] bool GetLineSettings(LineSettings& settings) const {
-        return ReadLineSettings(fd_.Get(), settings);
-    }
-    [[nodiscard]] bool SetLineSettings(const LineSettings& settings) {
-        return ApplyLineSettings(fd_.Get(), settings);
-    }
-#endif
 
     // Number of received bytes waiting. False once the device has gone
     // (hang-up, unplugged adapter): the port is of no further use.
