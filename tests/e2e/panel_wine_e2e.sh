@@ -101,16 +101,18 @@ sleep 2
 import -window root "$out/screenshot-windows.png"
 echo "screenshot: $out/screenshot-windows.png"
 
-# Esc ends the program; then Wine's run ends clean (no serial device held).
-xdotool key --window "$window" Escape
+# The close box (the window manager's Alt+F4) ends the program; then Wine's
+# run ends clean (no serial device held).
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key alt+F4
 for _ in $(seq 200); do
     kill -0 "$run_pid" 2>/dev/null || break
     sleep 0.1
 done
-kill -0 "$run_pid" 2>/dev/null && fail "Esc did not end the panel"
+kill -0 "$run_pid" 2>/dev/null && fail "closing the window did not end the panel"
 wait "$run_pid" || fail "the Wine run ended with status $?"
 n=$(lines)
 sleep 0.5
 [[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
-echo "ok: Esc ends the panel, nothing is sent afterwards"
+echo "ok: closing the window ends the panel, nothing is sent afterwards"
 echo "1 passed, 0 failed"
