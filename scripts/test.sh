@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Tarvex and runs every test: the bounded fuzz run, the
 # ThreadSanitizer build, the AddressSanitizer + UndefinedBehaviorSanitizer
-# build, and last the plain build (unit, widget and whole-program tests).
+# build, the plain build (unit, widget and whole-program tests), and last
+# the Windows build (mingw-w64), whose tests run under Wine in a private
+# mount namespace that no serial device can be reached from.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -42,3 +44,11 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1
 echo "== plain build"
 configure_and_build build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest build/default
+
+echo "== windows (mingw-w64, Wine)"
+# The Linux virtual controller of the plain build is the Windows program's
+# far end in the whole-program test.
+TARVEX_WINDOWS_CMAKE_ARGS="-DTARVEX_LINUX_ECUSIM=$root/build/default/tools/ecusim/tarvex-ecusim" \
+    "$root/scripts/build-windows.sh" build/win
+# One Wine prefix, used by one test at a time (tests/support/wine_run.sh).
+ctest --test-dir build/win --output-on-failure --timeout 600

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "link/LinkWorker.h"
+#include "platform/sys/posix/VirtualPorts.h"
 #include "tests/link/LinkTestOwner.h"
 #include "tests/support/PtyPeer.h"
 #include "tools/ecusim/SimProtocol.h"
@@ -51,10 +52,10 @@ std::vector<std::uint8_t> StatusFrame(unsigned rpmTens) {
 struct Line {
     Line() {
         ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
-        if (!EnsureVirtualPortsFolder(VirtualPortsFolder())) {
+        if (!EnsureVirtualPortsFolder(LinkPortSources().virtualFolder)) {
             throw std::runtime_error("no ports folder");
         }
-        peer.Publish(VirtualPortsFolder(), "SIM0");
+        peer.Publish(LinkPortSources().virtualFolder, "SIM0");
     }
     TempFolder runtime;
     PtyPeer peer;

@@ -2,6 +2,10 @@
 // because it is the one piece that waits on the kernel for file-system
 // events: its own thread sleeps in poll() until an entry appears or goes, so
 // nothing runs while nothing changes.
+//
+// On Windows the system itself tells every top-level window that its set of
+// devices changed (WM_DEVICECHANGE with DBT_DEVNODES_CHANGED), so there the
+// watch has nothing to do: it watches nothing and never calls back.
 #pragma once
 
 #include <functional>
@@ -9,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include "platform/sys/posix/UniqueFd.h"
+#endif
 
 class DeviceWatch {
   public:
@@ -26,6 +32,7 @@ class DeviceWatch {
 
     [[nodiscard]] bool Watching() const noexcept { return watchCount_ > 0; }
 
+#ifndef _WIN32
   private:
     void Run();
     // Reads every pending event; false when the inotify descriptor failed.
@@ -36,4 +43,8 @@ class DeviceWatch {
     UniqueFd wake_;  // eventfd written by the destructor
     int watchCount_ = 0;
     std::thread thread_;
+#else
+  private:
+    int watchCount_ = 0;
+#endif
 };

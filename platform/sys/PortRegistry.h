@@ -13,9 +13,15 @@
 //     in the virtual folder).
 // The listing follows the same rule: a virtual link whose name exists in the
 // dev folder is not listed, so every listed name maps to what was listed.
+//
+// On Windows the list is the data of the values of the registry key
+// HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM (the value names are the
+// drivers' device names and are not used), and a name opens as \\.\<name>.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 #include <cstddef>
 #include <optional>
@@ -23,15 +29,34 @@
 #include <string_view>
 #include <vector>
 
+inline constexpr std::size_t kMaxPortNameLength = 255;
+
+[[nodiscard]] bool IsSafePortName(std::string_view name);
+
+#ifdef _WIN32
+enum class RegistryRoot { LocalMachine, CurrentUser };
+
+struct PortSources {
+    RegistryRoot root = RegistryRoot::LocalMachine;
+    std::string key = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+};
+
+// \\.\<name> for a safe name, which opens COM1 to COM9 and COM10 and above
+// alike.
+[[nodiscard]] std::optional<std::string> DevicePathForPort(std::string_view name,
+                                                           const PortSources& sources);
+
+// The names listed in the key's values, in the registry's order. A value
+// that is not text, or whose name or data does not fit 256 bytes, or whose
+// text is not a safe port name, is left out. Nothing when the key cannot be
+// opened.
+[[nodiscard]] std::optional<std::vector<std::string>> ReadRegistryPorts(const PortSources& sources);
+#else
 struct PortSources {
     std::string sysClassTty = "/sys/class/tty";
     std::string devFolder = "/dev";
     std::string virtualFolder;  // empty: no virtual ports
 };
-
-inline constexpr std::size_t kMaxPortNameLength = 255;
-
-[[nodiscard]] bool IsSafePortName(std::string_view name);
 [[nodiscard]] std::optional<std::string> DevicePathForPort(std::string_view name,
                                                            const PortSources& sources);
 
@@ -51,6 +76,7 @@ inline constexpr std::size_t kMaxPortNameLength = 255;
 // character device that is not a console. Dangling links, links to other
 // kinds of file and unsafe names are left out. In directory order.
 [[nodiscard]] std::vector<std::string> ListVirtualPorts(const PortSources& sources);
+#endif
 
 // The list as a source that is opened, read entry by entry and closed. The
 // entries are taken when it is opened: real ports first, then virtual ones.

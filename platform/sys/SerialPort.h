@@ -8,8 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/sys/posix/TermiosSettings.h"
+#include "platform/sys/LineSettings.h"
+
+#ifndef _WIN32
 #include "platform/sys/posix/UniqueFd.h"
+#endif
 
 // The context of one kind of I/O on a port (reads or writes): what the last
 // operation transferred and, when it failed, why. Operations finish before
@@ -34,12 +37,13 @@ class SerialPort {
     SerialPort& operator=(const SerialPort&) = delete;
     ~SerialPort();
 
-    [[nodiscard]] bool GetLineSettings(LineSettings& settings) const {
-        return ReadLineSettings(fd_.Get(), settings);
-    }
-    [[nodiscard]] bool SetLineSettings(const LineSettings& settings) {
-        return ApplyLineSettings(fd_.Get(), settings);
-    }
+    // The port's current settings. False when the port has none (it is not
+    // a serial line) or has gone.
+    [[nodiscard]] bool GetLineSettings(LineSettings& settings) const;
+    // Applies `settings` to the port's settings block as read now (see
+    // LineSettings.h), and checks that the port kept the speed and the
+    // character format.
+    [[nodiscard]] bool SetLineSettings(const LineSettings& settings);
 
     // Number of received bytes waiting. False once the device has gone
     // (hang-up, unplugged adapter): the port is of no further use.
@@ -54,10 +58,20 @@ class SerialPort {
     // would not take them all.
     [[nodiscard]] bool Write(const std::uint8_t* bytes, std::size_t count, IoContext& io);
 
-    [[nodiscard]] int NativeHandle() const noexcept { return fd_.Get(); }
+#ifdef _WIN32
+  private:
+    struct State;  // the port handle and its two overlapped blocks
+    explicit SerialPort(std::unique_ptr<State> state) noexcept;
+
+    std::unique_ptr<State> state_;
+#else
+    [[nodiscard]] int NativeHandle() const noexcept {
+        return fd_.Get();
+    }
 
   private:
     explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
 
     UniqueFd fd_;
+#endif
 };

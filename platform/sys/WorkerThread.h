@@ -6,11 +6,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <thread>
-
-#include "platform/ui/WinTypes.h"
 
 class StopSignal {
   public:
@@ -47,9 +46,9 @@ class WorkerThread {
     ~WorkerThread() { Stop(); }
 
     // Starts `body` on a new thread at once and returns the thread's system
-    // identifier. A thread still running from an earlier Start is stopped
-    // first.
-    DWORD Start(std::function<void(StopToken)> body);
+    // identifier (a 32-bit number on every system). A thread still running
+    // from an earlier Start is stopped first.
+    std::uint32_t Start(std::function<void(StopToken)> body);
 
     // Requests the stop and waits for the thread's end. Does nothing when no
     // thread runs. Never call it from the worker itself.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "link/LinkPorts.h"
+#include "platform/sys/posix/VirtualPorts.h"
 #include "link/PortListOrder.h"
 #include "panel/TarvexDlg.h"
 #include "panel/resources/PanelResources.h"
@@ -182,7 +183,7 @@ class PanelFaultTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-        folder_ = VirtualPortsFolder();
+        folder_ = LinkPortSources().virtualFolder;
         ASSERT_TRUE(EnsureVirtualPortsFolder(folder_));
         static const bool registered = [] {
             RegisterPanelResources();

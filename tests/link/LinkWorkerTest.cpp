@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "link/LinkWorker.h"
+#include "platform/sys/posix/VirtualPorts.h"
 #include "tests/link/LinkTestOwner.h"
 #include "tests/support/PtyPeer.h"
 #include "tools/ecusim/SimProtocol.h"
@@ -41,12 +42,12 @@ class LinkWorkerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-        ASSERT_TRUE(EnsureVirtualPortsFolder(VirtualPortsFolder()));
+        ASSERT_TRUE(EnsureVirtualPortsFolder(LinkPortSources().virtualFolder));
     }
     void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
 
     void Publish(PtyPeer& peer, const std::string& name) {
-        peer.Publish(VirtualPortsFolder(), name);
+        peer.Publish(LinkPortSources().virtualFolder, name);
     }
 
     // Starts the worker on `name` and waits until the port is open.

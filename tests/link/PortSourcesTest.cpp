@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "link/LinkPorts.h"
+#include "platform/sys/posix/VirtualPorts.h"
 #include "platform/sys/DeviceWatch.h"
 #include "platform/sys/PortRegistry.h"
 #include "tests/support/PtyPeer.h"
@@ -194,9 +195,9 @@ TEST_F(PortSourcesTest, OpenListedPortRefusesWhatIsNotAListedTerminal) {
 
 TEST(VirtualPortsFolderTest, FollowsTheRuntimeFolderOrFallsBackToTmp) {
     ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
-    EXPECT_EQ(VirtualPortsFolder(), "/run/user/4242/tarvex/ports");
+    EXPECT_EQ(LinkPortSources().virtualFolder, "/run/user/4242/tarvex/ports");
     ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(VirtualPortsFolder(), "/tmp/tarvex-" + std::to_string(::geteuid()) + "/ports");
+    EXPECT_EQ(LinkPortSources().virtualFolder, "/tmp/tarvex-" + std::to_string(::geteuid()) + "/ports");
 }
 
 TEST(VirtualPortsFolderTest, IsCreatedPrivateAndRefusedWhenOpenToOthers) {

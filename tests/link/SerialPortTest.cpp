@@ -8,6 +8,7 @@
 
 #include "link/LinkPorts.h"
 #include "platform/sys/SerialPort.h"
+#include "platform/sys/posix/TermiosSettings.h"
 #include "tests/support/PtyPeer.h"
 
 namespace {
@@ -41,8 +42,8 @@ TEST(SerialPortTest, LineIsSetTo9600EightDataNoParityTwoStopAndRaw) {
     PtyPeer peer;
     auto port = OpenConfigured(peer.TerminalPath());
     ASSERT_TRUE(port);
-    LineSettings now;
-    ASSERT_TRUE(port->GetLineSettings(now));
+    TerminalSettings now;
+    ASSERT_TRUE(ReadLineSettings(port->NativeHandle(), now));
     const termios& t = now.tio;
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_EQ(cfgetispeed(&t), B9600);
@@ -56,15 +57,52 @@ TEST(SerialPortTest, LineIsSetTo9600EightDataNoParityTwoStopAndRaw) {
 }
 
 TEST(SerialPortTest, SettingsChangeOnlyTheLineFields) {
-    LineSettings settings;
+    TerminalSettings settings;
     settings.tio.c_cc[VEOF] = 0x04;
     settings.tio.c_cc[VSTART] = 0x11;
+    settings.tio.c_cflag |= CRTSCTS;
+    settings.tio.c_iflag |= IXON | IXOFF;
     settings.hasModemLines = true;
     settings.modemLines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS;
-    ConfigureLinkLine(settings);
+    LineSettings line;
+    ConfigureLinkLine(line);
+    ASSERT_TRUE(ApplyLineToTerminal(settings, line));
     EXPECT_EQ(settings.modemLines, TIOCM_CTS);  // DTR and RTS off, the rest as read
     EXPECT_EQ(settings.tio.c_cc[VEOF], 0x04);
     EXPECT_EQ(settings.tio.c_cc[VSTART], 0x11);
+    EXPECT_EQ(settings.tio.c_cflag & CRTSCTS, 0U);
+    EXPECT_EQ(settings.tio.c_iflag & (IXON | IXOFF), 0U);
+
+    const LineSettings back = LineOfTerminal(settings);
+    EXPECT_EQ(back.baudRate, 9600U);
+    EXPECT_EQ(back.dataBits, 8);
+    EXPECT_EQ(back.parity, Parity::None);
+    EXPECT_EQ(back.stopBits, StopBits::Two);
+    EXPECT_FALSE(back.dtr);
+    EXPECT_FALSE(back.rts);
+    EXPECT_FALSE(back.flowControl);
+}
+
+TEST(SerialPortTest, FormatsThatTermiosCannotExpressAreRefused) {
+    const struct {
+        int dataBits;
+        Parity parity;
+        StopBits stopBits;
+        unsigned baud;
+    } cases[] = {
+        {8, Parity::Mark, StopBits::One, 9600},        {8, Parity::Space, StopBits::One, 9600},
+        {8, Parity::None, StopBits::OneAndHalf, 9600}, {9, Parity::None, StopBits::One, 9600},
+        {4, Parity::None, StopBits::One, 9600},        {8, Parity::None, StopBits::One, 9601},
+    };
+    for (const auto& c : cases) {
+        TerminalSettings settings;
+        LineSettings line;
+        line.baudRate = c.baud;
+        line.dataBits = c.dataBits;
+        line.parity = c.parity;
+        line.stopBits = c.stopBits;
+        EXPECT_FALSE(ApplyLineToTerminal(settings, line)) << c.dataBits << " bits, " << c.baud;
+    }
 }
 
 TEST(SerialPortTest, EveryByteValuePassesUnchangedBothWays) {

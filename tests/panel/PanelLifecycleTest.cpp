@@ -266,7 +266,7 @@ TEST(PanelMinimised, PaintsTheIconCentredAndAnswersTheDragIcon) {
 class PanelEnding : public ::testing::Test {
   protected:
     PtyPeer peer;
-    void SetUp() override { peer.Publish(VirtualPortsFolder(), "AEND"); }
+    void SetUp() override { peer.Publish(LinkPortSources().virtualFolder, "AEND"); }
 };
 
 struct Ending {

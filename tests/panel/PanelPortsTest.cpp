@@ -29,7 +29,7 @@ class PanelPorts : public ::testing::Test {
         if (!peer) {
             peer = std::make_unique<PtyPeer>();
         }
-        peer->Publish(VirtualPortsFolder(), name);
+        peer->Publish(LinkPortSources().virtualFolder, name);
         return *peer;
     }
     void Unpublish(const std::string& name) { peers.at(name)->Unpublish(); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "link/LinkPorts.h"
+#include "platform/sys/posix/VirtualPorts.h"
 #include "panel/resources/PanelResources.h"
 
 // Under ThreadSanitizer: a maximised panel is large enough for Qt to split
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     {
         QApplication app(argc, argv);
         RegisterPanelResources();
-        if (EnsureVirtualPortsFolder(VirtualPortsFolder())) {
+        if (EnsureVirtualPortsFolder(LinkPortSources().virtualFolder)) {
             ::testing::InitGoogleTest(&argc, argv);
             result = RUN_ALL_TESTS();
         } else {

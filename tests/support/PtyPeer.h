@@ -32,7 +32,7 @@ class PtyPeer {
         }
         path_ = name;
         keepOpen_.Reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-        LineSettings settings;
+        TerminalSettings settings;
         if (!keepOpen_ || !ReadLineSettings(keepOpen_.Get(), settings)) {
             throw std::runtime_error("cannot open the terminal");
         }

@@ -17,8 +17,17 @@
 # descriptor on a real serial line, a virtual console or the console fails
 # the run, whatever the command's own result.
 #
+# A COM port is mapped to a pseudo-terminal by a value in the prefix's
+# registry (HKEY_LOCAL_MACHINE\Software\Wine\Ports, COM1 = a device path),
+# and that value outlives the run. So mappings point only into
+# $TARVEX_WINE_PORTS, a folder that is empty outside the run: the command
+# places a symbolic link to its terminal there, and a mapping left in the
+# prefix can never lead to a terminal that has since been given to someone
+# else.
+#
 # usage: wine_run.sh <prefix folder> <command> [args...]
 #   The command runs with WINEPREFIX=<prefix folder> (created on first use),
+#   TARVEX_WINE_PORTS=<prefix folder>.ports (a private, empty folder),
 #   WINEDEBUG=-all, WINEDLLOVERRIDES="mscoree,mshtml=" and Wine's own
 #   programs (wine64, wineserver) first on PATH; typically
 #   `wine_run.sh build/win/wineprefix wine64 program.exe`, or a script that
@@ -86,6 +95,8 @@ inside_namespace() {
     local sockets="/tmp/.wine-$(id -u)"
     mkdir -p "$sockets"
     mount -t tmpfs -o mode=0700 tmpfs "$sockets" || refuse "cannot make a private $sockets"
+    mount -t tmpfs -o mode=0700 tmpfs "$prefix.ports" || refuse "cannot make a private $prefix.ports"
+    export TARVEX_WINE_PORTS="$prefix.ports"
 
     export WINEPREFIX="$prefix"
     export WINEDEBUG=-all
@@ -142,7 +153,7 @@ command -v unshare >/dev/null || refuse "unshare is missing"
 [[ -x "$wine_bin/wine64" && -x "$wine_bin/wineserver" ]] || refuse "wine64 is not installed"
 
 prefix="$(realpath -m "$1")"; shift
-mkdir -p "$(dirname "$prefix")"
+mkdir -p "$(dirname "$prefix")" "$prefix.ports"
 # One run per prefix at a time; the lock is held by every process of the
 # run, the wineserver included, until the last one has ended.
 exec 9>"$prefix.lock"

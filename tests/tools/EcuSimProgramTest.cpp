@@ -144,7 +144,7 @@ TEST_F(EcuSimProgramTest, PublishesItselfSpeaksAndRemovesItsLinkOnSigterm) {
     Simulator sim({});
     const std::string line = sim.ReadLine();
     ASSERT_EQ(line.rfind("SIM0 -> /dev/pts/", 0), 0U) << line;
-    const std::string link = VirtualPortsFolder() + "/SIM0";
+    const std::string link = LinkPortSources().virtualFolder + "/SIM0";
     ASSERT_TRUE(Exists(link));
 
     auto port = OpenAsPanel("SIM0");
@@ -179,7 +179,7 @@ TEST_F(EcuSimProgramTest, PrintsCommandsAndIgnoresBadOnes) {
     EXPECT_EQ(sim.ReadLine(300ms), "");  // the bad frame printed nothing
     const int status = sim.StopWith(SIGINT);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_FALSE(Exists(VirtualPortsFolder() + "/BENCH"));
+    EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/BENCH"));
 }
 
 TEST_F(EcuSimProgramTest, HangsUpAfterTheGivenTime) {
@@ -192,7 +192,7 @@ TEST_F(EcuSimProgramTest, HangsUpAfterTheGivenTime) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::size_t waiting = 0;
     EXPECT_FALSE(port->PollStatus(waiting));
-    EXPECT_FALSE(Exists(VirtualPortsFolder() + "/SIM0"));
+    EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/SIM0"));
 }
 
 TEST_F(EcuSimProgramTest, RefusesANameInUseAndBadOptions) {
@@ -206,7 +206,7 @@ TEST_F(EcuSimProgramTest, RefusesANameInUseAndBadOptions) {
         const int rc = wrong.Wait();
         EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << bad;
     }
-    EXPECT_TRUE(Exists(VirtualPortsFolder() + "/SIM0"));
+    EXPECT_TRUE(Exists(LinkPortSources().virtualFolder + "/SIM0"));
 }
 
 }  // namespace

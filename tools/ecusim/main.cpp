@@ -18,6 +18,7 @@
 #include <string>
 
 #include "link/LinkPorts.h"
+#include "platform/sys/posix/VirtualPorts.h"
 #include "platform/sys/PortRegistry.h"
 #include "platform/sys/posix/TermiosSettings.h"
 #include "platform/sys/posix/UniqueFd.h"
@@ -118,7 +119,7 @@ std::optional<Pty> OpenPty() {
     }
     pty.path = name;
     pty.slave.Reset(::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    LineSettings settings;
+    TerminalSettings settings;
     if (!pty.slave || !ReadLineSettings(pty.slave.Get(), settings)) {
         return std::nullopt;
     }
@@ -253,7 +254,7 @@ int Run(const Options& options) {
                      std::strerror(errno));
         return 1;
     }
-    const std::string folder = VirtualPortsFolder();
+    const std::string folder = LinkPortSources().virtualFolder;
     if (!EnsureVirtualPortsFolder(folder)) {
         std::fprintf(stderr, "tarvex-ecusim: cannot use the folder %s\n", folder.c_str());
         return 1;

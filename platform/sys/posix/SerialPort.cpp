@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/sys/posix/ExclusiveLock.h"
+#include "platform/sys/posix/TermiosSettings.h"
 
 namespace {
 
@@ -63,6 +64,21 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError*
 
 SerialPort::~SerialPort() {
     UnlockExclusive(fd_.Get());
+}
+
+bool SerialPort::GetLineSettings(LineSettings& settings) const {
+    TerminalSettings terminal;
+    if (!ReadLineSettings(fd_.Get(), terminal)) {
+        return false;
+    }
+    settings = LineOfTerminal(terminal);
+    return true;
+}
+
+bool SerialPort::SetLineSettings(const LineSettings& settings) {
+    TerminalSettings terminal;
+    return ReadLineSettings(fd_.Get(), terminal) && ApplyLineToTerminal(terminal, settings) &&
+           ApplyLineSettings(fd_.Get(), terminal);
 }
 
 bool SerialPort::PollStatus(std::size_t& waiting) {

@@ -50,12 +50,23 @@ speed_t SpeedFor(unsigned baud) {
     }
 }
 
+constexpr unsigned kStandardRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+unsigned BaudOf(speed_t speed) {
+    for (const unsigned baud : kStandardRates) {
+        if (SpeedFor(baud) == speed) {
+            return baud;
+        }
+    }
+    return 0;
+}
+
 constexpr tcflag_t kFormatBits = CSIZE | PARENB | PARODD | CSTOPB;
 
 }  // namespace
 
-bool ReadLineSettings(int fd, LineSettings& settings) {
-    LineSettings read{};
+bool ReadLineSettings(int fd, TerminalSettings& settings) {
+    TerminalSettings read{};
     if (::tcgetattr(fd, &read.tio) < 0) {
         return false;
     }
@@ -70,7 +81,7 @@ bool ReadLineSettings(int fd, LineSettings& settings) {
     return true;
 }
 
-bool ApplyLineSettings(int fd, const LineSettings& settings) {
+bool ApplyLineSettings(int fd, const TerminalSettings& settings) {
     if (TcSetAttr(fd, settings.tio) < 0) {
         return false;
     }
@@ -93,7 +104,7 @@ bool ApplyLineSettings(int fd, const LineSettings& settings) {
     return true;
 }
 
-bool SetBaudRate(LineSettings& settings, unsigned baud) {
+bool SetBaudRate(TerminalSettings& settings, unsigned baud) {
     const speed_t speed = SpeedFor(baud);
     if (speed == B0) {
         return false;
@@ -101,7 +112,12 @@ bool SetBaudRate(LineSettings& settings, unsigned baud) {
     return ::cfsetispeed(&settings.tio, speed) == 0 && ::cfsetospeed(&settings.tio, speed) == 0;
 }
 
-void SetCharacterFormat(LineSettings& settings, int dataBits, Parity parity, int stopBits) {
+bool SetCharacterFormat(TerminalSettings& settings, int dataBits, Parity parity,
+                        StopBits stopBits) {
+    if (dataBits < 5 || dataBits > 8 || parity == Parity::Mark || parity == Parity::Space ||
+        stopBits == StopBits::OneAndHalf) {
+        return false;
+    }
     tcflag_t& c = settings.tio.c_cflag;
     c &= ~kFormatBits;
     switch (dataBits) {
@@ -124,12 +140,13 @@ void SetCharacterFormat(LineSettings& settings, int dataBits, Parity parity, int
             c |= PARODD;
         }
     }
-    if (stopBits == 2) {
+    if (stopBits == StopBits::Two) {
         c |= CSTOPB;
     }
+    return true;
 }
 
-void SetModemLine(LineSettings& settings, int line, bool on) {
+void SetModemLine(TerminalSettings& settings, int line, bool on) {
     if (on) {
         settings.modemLines |= line;
     } else {
@@ -137,12 +154,12 @@ void SetModemLine(LineSettings& settings, int line, bool on) {
     }
 }
 
-void DisableFlowControl(LineSettings& settings) {
+void DisableFlowControl(TerminalSettings& settings) {
     settings.tio.c_cflag &= ~CRTSCTS;
     settings.tio.c_iflag &= ~(IXON | IXOFF | IXANY);
 }
 
-void MakeByteTransparent(LineSettings& settings) {
+void MakeByteTransparent(TerminalSettings& settings) {
     termios& t = settings.tio;
     t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | INPCK |
                    IMAXBEL | IXON | IXOFF | IXANY);
@@ -151,4 +168,47 @@ void MakeByteTransparent(LineSettings& settings) {
     t.c_cflag |= CREAD | CLOCAL;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+}
+
+bool ApplyLineToTerminal(TerminalSettings& settings, const LineSettings& line) {
+    if (!SetBaudRate(settings, line.baudRate) ||
+        !SetCharacterFormat(settings, line.dataBits, line.parity, line.stopBits)) {
+        return false;
+    }
+    SetModemLine(settings, TIOCM_DTR, line.dtr);
+    SetModemLine(settings, TIOCM_RTS, line.rts);
+    DisableFlowControl(settings);
+    if (line.flowControl) {
+        settings.tio.c_cflag |= CRTSCTS;
+    }
+    MakeByteTransparent(settings);
+    return true;
+}
+
+LineSettings LineOfTerminal(const TerminalSettings& settings) {
+    const termios& t = settings.tio;
+    LineSettings line;
+    line.baudRate = BaudOf(::cfgetospeed(&t));
+    switch (t.c_cflag & CSIZE) {
+        case CS5:
+            line.dataBits = 5;
+            break;
+        case CS6:
+            line.dataBits = 6;
+            break;
+        case CS7:
+            line.dataBits = 7;
+            break;
+        default:
+            line.dataBits = 8;
+            break;
+    }
+    line.parity = (t.c_cflag & PARENB) == 0   ? Parity::None
+                  : (t.c_cflag & PARODD) != 0 ? Parity::Odd
+                                              : Parity::Even;
+    line.stopBits = (t.c_cflag & CSTOPB) != 0 ? StopBits::Two : StopBits::One;
+    line.dtr = settings.hasModemLines && (settings.modemLines & TIOCM_DTR) != 0;
+    line.rts = settings.hasModemLines && (settings.modemLines & TIOCM_RTS) != 0;
+    line.flowControl = (t.c_cflag & CRTSCTS) != 0 || (t.c_iflag & (IXON | IXOFF)) != 0;
+    return line;
 }

@@ -1,8 +1,8 @@
 #include "platform/sys/WorkerThread.h"
 
-#include <unistd.h>
-
 #include <future>
+
+#include "platform/sys/ThreadId.h"
 
 void StopSignal::Request() noexcept {
     {
@@ -28,15 +28,15 @@ bool StopSignal::SleepFor(std::chrono::milliseconds duration) const {
     return !wake_.wait_until(lock, until, [this] { return requested_; });
 }
 
-DWORD WorkerThread::Start(std::function<void(StopToken)> body) {
+std::uint32_t WorkerThread::Start(std::function<void(StopToken)> body) {
     Stop();
     signal_.Reset();
     // The promise lives in the new thread, so the shared state outlives the
     // set_value call even when this function returns at once.
-    std::promise<DWORD> started;
-    std::future<DWORD> id = started.get_future();
+    std::promise<std::uint32_t> started;
+    std::future<std::uint32_t> id = started.get_future();
     thread_ = std::thread([this, started = std::move(started), body = std::move(body)]() mutable {
-        started.set_value(static_cast<DWORD>(::gettid()));
+        started.set_value(CurrentThreadId());
         body(StopToken(signal_));
     });
     return id.get();

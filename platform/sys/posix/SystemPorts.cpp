@@ -1,6 +1,10 @@
-#include "link/LinkPorts.h"
+// The machine's serial ports on POSIX and Linux: the list's sources (sysfs,
+// /dev and a private folder of virtual ports), opening a listed name, and
+// the inotify watch that stands for the system's device-change notice.
+#include "platform/sys/SystemPorts.h"
 
-#include <sys/ioctl.h>
+#include "platform/sys/posix/VirtualPorts.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,18 +24,18 @@ bool IsPrivateFolder(const std::string& path) {
            info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::string RuntimeBase() {
+std::string RuntimeBase(std::string_view program) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && *runtime != '\0') {
-        return std::string(runtime) + "/tarvex";
+        return std::string(runtime) + "/" + std::string(program);
     }
-    return "/tmp/tarvex-" + std::to_string(::geteuid());
+    return "/tmp/" + std::string(program) + "-" + std::to_string(::geteuid());
 }
 
 }  // namespace
 
-std::string VirtualPortsFolder() {
-    return RuntimeBase() + "/ports";
+std::string VirtualPortsFolder(std::string_view program) {
+    return RuntimeBase(program) + "/ports";
 }
 
 bool EnsureVirtualPortsFolder(const std::string& folder) {
@@ -44,20 +48,10 @@ bool EnsureVirtualPortsFolder(const std::string& folder) {
            IsPrivateFolder(folder);
 }
 
-PortSources LinkPortSources() {
+PortSources SystemPortSources(std::string_view program) {
     PortSources sources;
-    sources.virtualFolder = VirtualPortsFolder();
+    sources.virtualFolder = VirtualPortsFolder(program);
     return sources;
-}
-
-void ConfigureLinkLine(LineSettings& settings) {
-    // The speed is one of the standard rates, so this cannot fail.
-    [[maybe_unused]] const bool speedSet = SetBaudRate(settings, 9600);
-    SetCharacterFormat(settings, 8, Parity::None, 2);
-    SetModemLine(settings, TIOCM_DTR, false);
-    SetModemLine(settings, TIOCM_RTS, false);
-    DisableFlowControl(settings);
-    MakeByteTransparent(settings);
 }
 
 std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSources& sources,

@@ -1,0 +1,7 @@
+// The system broadcasts WM_DEVICECHANGE to every top-level window when its
+// devices change: nothing to watch here.
+#include "platform/sys/DeviceWatch.h"
+
+DeviceWatch::DeviceWatch(const std::vector<std::string>&, std::function<void()>) {}
+
+DeviceWatch::~DeviceWatch() = default;

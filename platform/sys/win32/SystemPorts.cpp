@@ -1,0 +1,24 @@
+// The machine's serial ports on Win32: the registry's serial-device map,
+// \\.\<name>, and no watch of our own (the system broadcasts
+// WM_DEVICECHANGE).
+#include "platform/sys/SystemPorts.h"
+
+PortSources SystemPortSources(std::string_view) {
+    return PortSources{};
+}
+
+std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSources& sources,
+                                           OpenError* error) {
+    const auto path = DevicePathForPort(name, sources);
+    if (!path) {
+        if (error != nullptr) {
+            *error = OpenError::NotFound;
+        }
+        return nullptr;
+    }
+    return SerialPort::Open(*path, error);
+}
+
+std::unique_ptr<DeviceWatch> WatchPorts(const PortSources&, std::function<void()> onChange) {
+    return std::make_unique<DeviceWatch>(std::vector<std::string>{}, std::move(onChange));
+}

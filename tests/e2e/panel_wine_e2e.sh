@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The Windows program under Wine on a real X server: Xvfb with a window
+# manager, the Linux virtual controller on its pseudo-terminal, COM1 mapped
+# to that terminal, synthetic input through xdotool, and the command frames
+# the controller received as the check. Wine runs only through
+# tests/support/wine_run.sh, so no serial device can be reached, and that
+# script fails the run if any of its processes held one open.
+#
+# usage: panel_wine_e2e.sh <tarvex.exe> <Linux tarvex-ecusim> <output folder>
+#                          <wine_run.sh> <wine prefix>
+set -euo pipefail
+
+program="$1"
+ecusim="$2"
+out="$3"
+wine_run="$4"
+prefix="$5"
+mkdir -p "$out"
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -f "$work/sim.log" ]] && { echo "--- controller log (tail)" >&2; tail -n 20 "$work/sim.log" >&2; }
+    [[ -f "$work/panel.log" ]] && { echo "--- panel output" >&2; tail -n 40 "$work/panel.log" >&2; }
+    exit 1
+}
+
+start_x_session 1280x800 110 || fail "no X session"
+
+"$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &
+pids+=($!)
+wait_for 100 grep -q '^SIM0 -> ' "$work/sim.log" || fail "the virtual controller did not publish SIM0"
+pty="$(readlink -f "$XDG_RUNTIME_DIR/tarvex/ports/SIM0")"
+[[ -c "$pty" ]] || fail "SIM0 leads to no terminal"
+
+# COM1 is the controller's terminal, through the run's private ports folder.
+"$wine_run" "$prefix" bash -c '
+    ln -sfn "$1" "$TARVEX_WINE_PORTS/COM1"
+    wine64 reg add "HKLM\\Software\\Wine\\Ports" /v COM1 /d "$TARVEX_WINE_PORTS/COM1" /f >/dev/null
+' sh "$pty" || fail "cannot map COM1"
+
+"$wine_run" "$prefix" bash -c '
+    ln -sfn "$1" "$TARVEX_WINE_PORTS/COM1"
+    exec wine64 "$2"
+' sh "$pty" "$program" >"$work/panel.log" 2>&1 &
+run_pid=$!
+pids+=("$run_pid")
+
+window=""
+for _ in $(seq 600); do
+    window="$(xdotool search --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
+    [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || fail "no window titled 'Tarvex V0.1.9'"
+
+# The panel opened COM1: every tick sends a mode frame, mode 0 at first.
+wait_for 300 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
+echo "ok: tarvex.exe lists and opens COM1"
+
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+client_w="$WIDTH"
+client_h="$HEIGHT"
+at() {  # <x in dialog units> <y in dialog units>: pixel position in the client
+    echo "$(($1 * client_w / 264)) $(($2 * client_h / 173))"
+}
+click_at() {  # <x> <y> in dialog units
+    # shellcheck disable=SC2046
+    xdotool mousemove --window "$window" $(at "$1" "$2") click 1
+}
+sim_log="$work/sim.log"
+lines() { wc -l <"$sim_log"; }
+expect_command() {  # <log line to start after> <frame> <what>
+    local from="$1" frame="$2" what="$3"
+    wait_for 50 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -q '^command $frame\$'" ||
+        fail "$what: no 'command $frame' reached the controller"
+    echo "ok: $what -> $frame"
+}
+
+n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
+n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug"
+n=$(lines); click_at 133 92;  expect_command "$n" "30 00" "ignition pump upper arrow"
+expect_command "$n" "40 [0-9A-F][0-9A-F]" "ignition pump setting"
+n=$(lines); click_at 34 106;  expect_command "$n" "18 00" "Ready tile"
+sleep 0.5
+n=$(lines); click_at 34 67;   expect_command "$n" "1C 00" "Start tile"
+
+# Five wheel steps over the stick raise the throttle to 50 of 1000.
+sleep 3
+n=$(lines)
+# shellcheck disable=SC2046
+xdotool mousemove --window "$window" $(at 229 86)
+for _ in 1 2 3 4 5; do xdotool click 4; sleep 0.05; done
+expect_command "$n" "1C 32" "five wheel steps up on the stick"
+
+sleep 2
+import -window root "$out/screenshot-windows.png"
+echo "screenshot: $out/screenshot-windows.png"
+
+# Esc ends the program; then Wine's run ends clean (no serial device held).
+xdotool key --window "$window" Escape
+for _ in $(seq 200); do
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$run_pid" 2>/dev/null && fail "Esc did not end the panel"
+wait "$run_pid" || fail "the Wine run ended with status $?"
+n=$(lines)
+sleep 0.5
+[[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
+echo "ok: Esc ends the panel, nothing is sent afterwards"
+echo "1 passed, 0 failed"
