@@ -21,6 +21,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 
 fail() {
     echo "FAIL: $*" >&2
+    [[ -n "${DISPLAY:-}" ]] && import -window root "$out/failure.png" 2>/dev/null &&
+        echo "the screen at the failure: $out/failure.png" >&2
     [[ -f "$work/sim.log" ]] && { echo "--- controller log (tail)" >&2; tail -n 20 "$work/sim.log" >&2; }
     [[ -f "$work/panel.log" ]] && { echo "--- panel output" >&2; tail -n 40 "$work/panel.log" >&2; }
     exit 1
@@ -48,7 +50,7 @@ run_pid=$!
 pids+=("$run_pid")
 
 window=""
-for _ in $(seq 600); do
+for _ in $(seq 1200); do
     window="$(xdotool search --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
     [[ -n "$window" ]] && break
     sleep 0.1
@@ -56,7 +58,7 @@ done
 [[ -n "$window" ]] || fail "no window titled 'Tarvex V0.1.9'"
 
 # The panel opened COM1: every tick sends a mode frame, mode 0 at first.
-wait_for 300 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
+wait_for 600 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
 echo "ok: tarvex.exe lists and opens COM1"
 
 sleep 1

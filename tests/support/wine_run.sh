@@ -108,23 +108,38 @@ inside_namespace() {
 
     local violations
     violations="$(mktemp)"
+    # The watcher leaves the prefix lock to the run (fd 9) and ends with it.
+    local run=$$
     (
-        while :; do
+        exec 9>&-
+        while kill -0 "$run" 2>/dev/null; do
             dangerous_descriptors >>"$violations"
             sleep 0.2
         done
     ) &
     local watcher=$!
 
-    local status=0
+    # Commands run in the background so that a signal to this script (a
+    # test's time-out, the end of its caller) is acted on at once: the
+    # command is ended and the clean-up below still runs.
+    local status=0 child=""
+    trap '[[ -n "$child" ]] && kill -TERM "$child" 2>/dev/null' TERM INT HUP
     if [[ ! -f "$prefix/system.reg" ]]; then
         mkdir -p "$prefix"
-        wine64 wineboot --init >/dev/null 2>&1 || status=$?
+        wine64 wineboot --init >/dev/null 2>&1 &
+        child=$!
+        wait "$child" || status=$?
+        wait "$child" 2>/dev/null || true
         wineserver -w || true
     fi
     if ((status == 0)); then
-        "$@" || status=$?
+        "$@" &
+        child=$!
+        wait "$child" || status=$?
+        # A signal ends the first wait early; this one waits for the end.
+        wait "$child" 2>/dev/null || true
     fi
+    trap - TERM INT HUP
     dangerous_descriptors >>"$violations"
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
