@@ -19,11 +19,13 @@
 #define STRICT
 #endif
 
-// clang-format off: the order matters; windows.h comes first.
+// windows.h first: the other two build on it (each include is a block of
+// its own, so that no formatter sorts them).
 #include <windows.h>
+
 #include <commctrl.h>
+
 #include <dbt.h>
-// clang-format on
 
 // Function-like macros of the API that would otherwise swallow members of
 // the same name in the framework's classes.

@@ -23,7 +23,8 @@ bool CheckDisplay(const char* program) {
     }
     const char* display = Environment("DISPLAY");
     if (display == nullptr) {
-        std::fprintf(stderr, "%s: no display to show the window on (DISPLAY is not set)\n", program);
+        std::fprintf(stderr, "%s: no display to show the window on (DISPLAY is not set)\n",
+                     program);
         return false;
     }
     xcb_connection_t* connection = xcb_connect(display, nullptr);

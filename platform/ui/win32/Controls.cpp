@@ -26,7 +26,8 @@ HICON CStatic::SetIcon(HICON icon) {
 // The list's texts go through the wide messages, as UTF-8 converted.
 int CComboBox::AddString(LPCTSTR text) {
     const std::wstring wide = platform::Widen(text != nullptr ? text : "");
-    return static_cast<int>(SendWide(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+    return static_cast<int>(
+        SendWide(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
 }
 
 int CComboBox::InsertString(int index, LPCTSTR text) {

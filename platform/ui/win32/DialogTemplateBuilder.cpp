@@ -44,8 +44,7 @@ class TemplateWriter {
 };
 
 bool IsIconStatic(const DialogItemTemplate& item) {
-    return _stricmp(item.className.c_str(), "Static") == 0 &&
-           (item.style & SS_TYPEMASK) == SS_ICON;
+    return _stricmp(item.className.c_str(), "Static") == 0 && (item.style & SS_TYPEMASK) == SS_ICON;
 }
 
 }  // namespace

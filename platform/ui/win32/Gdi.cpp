@@ -293,8 +293,9 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
     if (text == nullptr || rect == nullptr) {
         return 0;
     }
-    const std::string_view narrow =
-        count < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(count));
+    const std::string_view narrow = count < 0
+                                        ? std::string_view(text)
+                                        : std::string_view(text, static_cast<std::size_t>(count));
     std::wstring wide = platform::Widen(narrow);
     return ::DrawTextW(m_hDC, wide.data(), static_cast<int>(wide.size()), rect, format);
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include "platform/ui/Dialog.h"
 
@@ -54,6 +55,36 @@ void ClearNotice(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     n.count.store(n.pending.size(), std::memory_order_release);
 }
 
+struct KilledTimers {
+    std::mutex mutex;
+    std::set<std::pair<HWND, UINT_PTR>> killed;
+    std::atomic<std::size_t> count{0};  // lets every other tick pass without the lock
+};
+
+KilledTimers& Killed() {
+    static KilledTimers timers;
+    return timers;
+}
+
+bool IsKilledTimer(HWND window, UINT_PTR id) {
+    KilledTimers& k = Killed();
+    if (k.count.load(std::memory_order_acquire) == 0) {
+        return false;
+    }
+    const std::lock_guard lock(k.mutex);
+    return k.killed.count({window, id}) != 0;
+}
+
+// A window's timers end with it, and so does what is known of them.
+void ForgetTimers(HWND window) {
+    KilledTimers& k = Killed();
+    const std::lock_guard lock(k.mutex);
+    for (auto it = k.killed.begin(); it != k.killed.end();) {
+        it = it->first == window ? k.killed.erase(it) : std::next(it);
+    }
+    k.count.store(k.killed.size(), std::memory_order_release);
+}
+
 // A wheel turn that reaches a top-level window (its focus was on a control
 // that does not take the wheel) goes to the attached child under the
 // pointer, as with the system's own "scroll the window under the pointer".
@@ -63,8 +94,8 @@ bool ForwardWheelToChildUnderPointer(HWND window, WPARAM wParam, LPARAM lParam, 
     }
     POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ::ScreenToClient(window, &at);
-    HWND child =
-        ::ChildWindowFromPointEx(window, at, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
+    HWND child = ::ChildWindowFromPointEx(
+        window, at, CWP_SKIPINVISIBLE | CWP_SKIPDISABLED | CWP_SKIPTRANSPARENT);
     if (child == nullptr || child == window || AttachedObject(child) == nullptr) {
         return false;
     }
@@ -80,6 +111,9 @@ LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPA
                                    : ::DefWindowProcW(window, message, wParam, lParam);
     }
     ClearNotice(window, message, wParam, lParam);
+    if (message == WM_TIMER && lParam == 0 && IsKilledTimer(window, wParam)) {
+        return 0;
+    }
     if (message == WM_MOUSEWHEEL) {
         LRESULT forwarded = 0;
         if (ForwardWheelToChildUnderPointer(window, wParam, lParam, &forwarded)) {
@@ -88,6 +122,7 @@ LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (message == WM_NCDESTROY) {
         const LRESULT result = object->WindowProc(message, wParam, lParam);
+        ForgetTimers(window);
         DetachObject(window, object);
         object->m_hWnd = nullptr;
         return result;
@@ -119,9 +154,8 @@ CWnd* AttachedObject(HWND window) noexcept {
 }
 
 WNDPROC OriginalProcedure(HWND window) noexcept {
-    return window != nullptr
-               ? reinterpret_cast<WNDPROC>(::GetPropW(window, kProcedureProperty))
-               : nullptr;
+    return window != nullptr ? reinterpret_cast<WNDPROC>(::GetPropW(window, kProcedureProperty))
+                             : nullptr;
 }
 
 bool AttachObject(HWND window, CWnd* object) {
@@ -187,6 +221,20 @@ bool MarkNoticePending(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     const bool inserted = n.pending.insert(PendingNotice{window, message, wParam, lParam}).second;
     n.count.store(n.pending.size(), std::memory_order_release);
     return inserted;
+}
+
+void NoteTimerArmed(HWND window, UINT_PTR id) {
+    KilledTimers& k = Killed();
+    const std::lock_guard lock(k.mutex);
+    k.killed.erase({window, id});
+    k.count.store(k.killed.size(), std::memory_order_release);
+}
+
+void NoteTimerKilled(HWND window, UINT_PTR id) {
+    KilledTimers& k = Killed();
+    const std::lock_guard lock(k.mutex);
+    k.killed.insert({window, id});
+    k.count.store(k.killed.size(), std::memory_order_release);
 }
 
 INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -34,6 +34,12 @@ bool DetachObject(HWND window, const CWnd* object);
 // false when an equal one is still waiting there.
 bool MarkNoticePending(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Timers armed through the framework, for the rule that no tick of an
+// arming arrives once KillTimer has returned: a tick the system had already
+// queued when another thread killed the timer is dropped on arrival.
+void NoteTimerArmed(HWND window, UINT_PTR id);
+void NoteTimerKilled(HWND window, UINT_PTR id);
+
 // The procedure of a dialog created from a template: attaches the dialog
 // object passed with WM_INITDIALOG and runs its map for that message.
 INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

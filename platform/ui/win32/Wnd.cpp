@@ -322,11 +322,19 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void* callback) {
     if (callback != nullptr || m_hWnd == nullptr) {
         return 0;  // timer procedures are not offered; ticks come as WM_TIMER
     }
-    return ::SetTimer(m_hWnd, id, elapseMs, nullptr);
+    const UINT_PTR armed = ::SetTimer(m_hWnd, id, elapseMs, nullptr);
+    if (armed != 0) {
+        platform::NoteTimerArmed(m_hWnd, armed);
+    }
+    return armed;
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id) {
-    return m_hWnd != nullptr ? ::KillTimer(m_hWnd, id) : FALSE;
+    if (m_hWnd == nullptr) {
+        return FALSE;
+    }
+    platform::NoteTimerKilled(m_hWnd, id);
+    return ::KillTimer(m_hWnd, id);
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
