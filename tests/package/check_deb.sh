@@ -42,7 +42,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "the package's version is $version" test "$(field Version)" = "$version"
 check "the package is named tarvex" test "$(field Package)" = tarvex
 depends="$(field Depends)"
-for dependency in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libudev1 fonts-liberation; do
+for dependency in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 fonts-liberation; do
     check "Depends names $dependency ($depends)" grep -q "\b$dependency\b" <<<"$depends"
 done
 check "every file in the package belongs to root" \
@@ -91,7 +91,7 @@ check "the desktop entry starts the installed panel" grep -qx 'Exec=tarvex' "$de
 check "the desktop entry's icon is installed" grep -qx 'Icon=tarvex' "$desktop"
 
 metainfo="$root/usr/share/metainfo/org.tarvex.tarvex.metainfo.xml"
-check "appstreamcli accepts the metadata" appstreamcli validate --no-net "$metainfo"
+check "appstreamcli accepts the metadata" appstreamcli validate --no-net --pedantic "$metainfo" >/dev/null
 check "the metadata launches the installed desktop entry" \
     grep -q '<launchable type="desktop-id">tarvex.desktop</launchable>' "$metainfo"
 
@@ -113,7 +113,7 @@ done
 
 dpkg --root="$root" "${force[@]}" --purge tarvex >>"$scratch/dpkg.log" 2>&1 ||
     { cat "$scratch/dpkg.log"; exit 1; }
-left="$(find "$root/usr" -type f 2>/dev/null | head -n 5)"
+left="$(find "$root" -path "$admin" -prune -o -type f -print | head -n 5)"
 check "removing the package leaves no file (${left})" test -z "$left"
 
 echo "$passes passed, $failures failed"
