@@ -1,6 +1,7 @@
 // The panel's members, data exchange, dispatch table, start-up and stop.
 #include "panel/TarvexDlg.h"
 
+#include "TarvexVersion.h"
 #include "link/LinkWorker.h"
 #include "panel/AboutDlg.h"
 #include "panel/PanelLogic.h"
@@ -106,7 +107,7 @@ BOOL CTarvexDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
-    SetWindowText("Tarvex V0.1.9");
+    SetWindowText("Tarvex V" TARVEX_VERSION);
 
     ResetReadouts();
     SetActionButtonsEnabled(FALSE);

@@ -25,9 +25,20 @@ Layout LayoutOf(const CTarvexDlg& dlg) {
     return layout;
 }
 
+// Built by appending: at -O3 GCC 12 takes "(" + std::to_string(...) for an
+// overlapping memcpy inside std::string (-Wrestrict, a known false positive),
+// which fails a build with warnings as errors.
 std::string Describe(const CRect& r) {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
-           std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+    std::string text = "(";
+    text += std::to_string(r.left);
+    text += ", ";
+    text += std::to_string(r.top);
+    text += ", ";
+    text += std::to_string(r.right);
+    text += ", ";
+    text += std::to_string(r.bottom);
+    text += ")";
+    return text;
 }
 
 void ExpectSameLayout(const Layout& before, const Layout& after, const char* what) {

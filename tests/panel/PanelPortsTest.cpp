@@ -86,7 +86,13 @@ TEST_F(PanelPorts, NamesSortByCharacterCodesSoTenComesBeforeTwo) {
 
 TEST_F(PanelPorts, AtMostTwentyAreListedSortedAmongThemselves) {
     for (int i = 0; i < 25; ++i) {
-        Publish("N" + std::to_string(i));
+        // Not "N" + std::to_string(i): at -O3 GCC 12 inlines that into a
+        // memcpy it wrongly takes for an overlapping one (-Wrestrict, a known
+        // false positive in its string code), which fails a build with
+        // warnings as errors. Appending makes the same name.
+        std::string name = "N";
+        name += std::to_string(i);
+        Publish(name);
     }
     RunPanel([&](CTarvexDlg& panel) {
         const std::vector<std::string> entries = PortEntries(panel);

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "TarvexVersion.h"
 #include "link/LinkPorts.h"
 #include "platform/sys/PortRegistry.h"
 #include "platform/sys/posix/TermiosSettings.h"
@@ -39,7 +40,8 @@ constexpr const char* kUsage =
     "  --corrupt RATE       chance (0..1) that a frame has one bit flipped\n"
     "  --hangup-after SECS  hang up the line after SECS seconds and exit\n"
     "  --print-commands     print every accepted command frame\n"
-    "  --help               show this text\n";
+    "  --help               show this text\n"
+    "  --version            show the version\n";
 
 // Bytes waiting unread on the line beyond which nobody is listening: a
 // serial line drops what no one receives.
@@ -66,40 +68,107 @@ bool ParseDouble(const char* text, double low, double high, double& out) {
     return true;
 }
 
-// Returns 0 to go on, otherwise the exit code (after printing why).
-int ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        double value = 0;
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return -1;
-        } else if (arg == "--print-commands") {
-            options.printCommands = true;
-        } else if (arg == "--name" && hasValue) {
-            options.name = argv[++i];
-            if (!IsSafePortName(options.name)) {
-                std::fprintf(stderr, "tarvex-ecusim: invalid port name '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (arg == "--rate" && hasValue && ParseDouble(argv[++i], 20, 100, value) &&
-                   (value == 20 || value == 50 || value == 100)) {
-            options.rate = static_cast<unsigned>(value);
-        } else if (arg == "--speed" && hasValue && ParseDouble(argv[++i], 0.01, 1000, value)) {
-            options.speed = value;
-        } else if (arg == "--noise" && hasValue && ParseDouble(argv[++i], 0, 1, value)) {
-            options.noise = value;
-        } else if (arg == "--corrupt" && hasValue && ParseDouble(argv[++i], 0, 1, value)) {
-            options.corrupt = value;
-        } else if (arg == "--hangup-after" && hasValue && ParseDouble(argv[++i], 0, 1e9, value)) {
-            options.hangupAfter = value;
-        } else {
-            std::fprintf(stderr, "tarvex-ecusim: bad option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
+// An option with a number for its value: the range it must lie in, what the
+// message says when it does not, and where it goes (false: refused).
+struct NumberOption {
+    const char* flag;
+    double low;
+    double high;
+    const char* requirement;
+    bool (*store)(Options&, double);
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--rate", 20, 100, "must be 20, 50 or 100",
+     [](Options& o, double v) {
+         o.rate = static_cast<unsigned>(v);
+         return v == 20 || v == 50 || v == 100;
+     }},
+    {"--speed", 0.01, 1000, "must be a number from 0.01 to 1000",
+     [](Options& o, double v) {
+         o.speed = v;
+         return true;
+     }},
+    {"--noise", 0, 1, "must be a number from 0 to 1",
+     [](Options& o, double v) {
+         o.noise = v;
+         return true;
+     }},
+    {"--corrupt", 0, 1, "must be a number from 0 to 1",
+     [](Options& o, double v) {
+         o.corrupt = v;
+         return true;
+     }},
+    {"--hangup-after", 0, 1e9, "must be a number of seconds from 0 to 1000000000",
+     [](Options& o, double v) {
+         o.hangupAfter = v;
+         return true;
+     }},
+};
+
+constexpr const char* kNameRequirement =
+    "must be 1 to 255 characters without '/', and not '.' or '..'";
+
+const NumberOption* FindNumberOption(const std::string& flag) {
+    for (const NumberOption& option : kNumberOptions) {
+        if (flag == option.flag) {
+            return &option;
         }
     }
-    return 0;
+    return nullptr;
+}
+
+// Prints "<flag> <value>: <requirement>" and gives the exit code of a bad value.
+int BadValue(const std::string& flag, const char* value, const char* requirement) {
+    std::fprintf(stderr, "tarvex-ecusim: %s %s: %s\n", flag.c_str(), value, requirement);
+    return 2;
+}
+
+// Standard output may be a closed pipe or a full disk: then the answer was
+// not given, and the exit code says so.
+int FinishOutput() {
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
+// Returns nothing to go on, otherwise the exit code (after printing the
+// answer, or why an option or its value was refused).
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "--version") {
+            std::fputs(flag == "--help" ? kUsage : "tarvex-ecusim " TARVEX_VERSION "\n", stdout);
+            return FinishOutput();
+        }
+        if (flag == "--print-commands") {
+            options.printCommands = true;
+            continue;
+        }
+        const NumberOption* number = FindNumberOption(flag);
+        if (number == nullptr && flag != "--name") {
+            std::fprintf(stderr, "tarvex-ecusim: unknown option '%s'\n%s", flag.c_str(), kUsage);
+            return 2;
+        }
+        const char* requirement = number != nullptr ? number->requirement : kNameRequirement;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "tarvex-ecusim: %s needs a value: %s\n", flag.c_str(),
+                         requirement);
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (number == nullptr) {
+            options.name = value;
+            if (!IsSafePortName(options.name)) {
+                return BadValue(flag, value, requirement);
+            }
+            continue;
+        }
+        double parsed = 0;
+        if (!ParseDouble(value, number->low, number->high, parsed) ||
+            !number->store(options, parsed)) {
+            return BadValue(flag, value, requirement);
+        }
+    }
+    return std::nullopt;
 }
 
 struct Pty {
@@ -305,9 +374,8 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    const int parsed = ParseOptions(argc, argv, options);
-    if (parsed != 0) {
-        return parsed < 0 ? 0 : parsed;
+    if (const std::optional<int> exitCode = ParseOptions(argc, argv, options)) {
+        return *exitCode;
     }
     return Run(options);
 }
