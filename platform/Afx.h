@@ -6,6 +6,7 @@
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
 #include "platform/Geometry.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageMap.h"
 #include "platform/Resources.h"
 #include "platform/WinApp.h"
