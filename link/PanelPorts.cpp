@@ -56,6 +56,12 @@ void CTarvexDlg::RefreshPortList() {
         return;
     }
     ResetReadouts();
+    if (!names->empty() && m_strPortName != CString(names->front())) {
+        // Another port: back to the locked phase before the name changes.
+        // The transmit tick runs on this thread, so nothing is sent between
+        // the two.
+        ReturnToLockedPhase();
+    }
     {
         // The new name and the close in one hold of the lock, so that the
         // window waits for the worker at most once (one open attempt and its
@@ -80,6 +86,9 @@ void CTarvexDlg::OnPortChange() {
     CString chosen;
     m_cbPort.GetWindowText(chosen);
     if (chosen != m_strPortName) {
+        // Another port: back to the locked phase before the name changes, so
+        // that the first frame on the new port carries no command.
+        ReturnToLockedPhase();
         bool wasOpen = false;
         {
             PortLockGuard guard(m_hPortLock);

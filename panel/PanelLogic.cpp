@@ -27,6 +27,10 @@ TileFills TileFillsForMode(std::uint8_t mode) {
                      mode == 3 ? kTileSelected : kTileIdle};
 }
 
+bool EndingNeedsConfirmation(bool portOpen, std::uint32_t engineState) {
+    return portOpen && engineState != 0;
+}
+
 int ScaleEdge(int edge, int extent, int previous) {
     // Formed in 64 bits and narrowed: the same value as the 32-bit product for
     // every screen-sized input, without overflow for absurd ones.

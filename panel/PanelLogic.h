@@ -53,6 +53,14 @@ struct Rect {
 };
 [[nodiscard]] Rect ScaleRect(const Rect& r, int cx, int cy, int previousWidth, int previousHeight);
 
+// Ending the panel while an engine may be running leaves the engine without
+// its operator's commands. It may be running when a port is open and the
+// controller's last reported state is anything but Stop (0); then a stray
+// Esc or Enter must not end the panel, and a close asks first.
+[[nodiscard]] bool EndingNeedsConfirmation(bool portOpen, std::uint32_t engineState);
+inline constexpr const char* kCloseQuestion = "The engine is not stopped. Close Tarvex anyway?";
+inline constexpr const char* kCloseQuestionCaption = "Tarvex";
+
 // Top-left corner of an icon centred in a client area.
 struct Point {
     int x;

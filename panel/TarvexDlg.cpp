@@ -53,6 +53,7 @@ BEGIN_MESSAGE_MAP(CTarvexDlg, CDialog)
     ON_WM_DEVICECHANGE()
     ON_WM_QUERYDRAGICON()
     ON_WM_DESTROY()
+    ON_WM_CLOSE()
     ON_MESSAGE(WM_ECU_UPDATE, &CTarvexDlg::OnEcuUpdate)
     ON_CBN_SELCHANGE(IDC_PORT, &CTarvexDlg::OnPortChange)
     ON_WM_TIMER()
@@ -168,6 +169,43 @@ void CTarvexDlg::OnDestroy() {
     // Nothing of the link acts after this returns: the worker honours the
     // stop at every pause and port call, and the wait ends with its thread.
     m_worker.Stop();
+}
+
+bool CTarvexDlg::EndingNeedsConfirmation() const {
+    return panel::EndingNeedsConfirmation(m_hPort.IsOpen(), m_link.engineState);
+}
+
+void CTarvexDlg::OnOK() {
+    if (EndingNeedsConfirmation()) {
+        return;  // a stray Enter on a readout
+    }
+    CDialog::OnOK();
+}
+
+void CTarvexDlg::OnCancel() {
+    if (EndingNeedsConfirmation()) {
+        return;  // a stray Esc
+    }
+    CDialog::OnCancel();
+}
+
+void CTarvexDlg::OnClose() {
+    if (EndingNeedsConfirmation()) {
+        // One question at a time: a close asked for while it is open (a
+        // posted WM_CLOSE) waits for its answer. The transmit tick and the
+        // refresh go on while it is open.
+        if (m_bAskingToClose) {
+            return;
+        }
+        m_bAskingToClose = true;
+        const int answer = MessageBox(m_hWnd, panel::kCloseQuestion, panel::kCloseQuestionCaption,
+                                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        m_bAskingToClose = false;
+        if (answer != IDYES || m_hWnd == nullptr) {
+            return;
+        }
+    }
+    EndDialog(IDCANCEL);
 }
 
 void CTarvexDlg::SetActionButtonsEnabled(BOOL enabled) {

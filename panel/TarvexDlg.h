@@ -81,6 +81,12 @@ class CTarvexDlg : public CDialog {
   protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
+    // Esc and Enter end the panel only while no engine may be running.
+    void OnOK() override;
+    void OnCancel() override;
+    // The close box, Alt+F4 and the system menu's Close: while an engine may
+    // be running they ask first.
+    void OnClose();
 
     // Start-up, painting and stop.
     void OnSysCommand(UINT id, LPARAM lParam);
@@ -117,9 +123,17 @@ class CTarvexDlg : public CDialog {
 
   private:
     void ChooseMode(std::uint8_t mode);
+    // Back to the phase before "Enable Ctrl": mode and throttle 0, the stick
+    // at 0, the tiles grey and disabled, "Enable Ctrl" shown, nothing
+    // pending. For a change of the chosen port, before anything is sent on
+    // the new one: commands meant for one controller never reach another.
+    void ReturnToLockedPhase();
+    [[nodiscard]] bool EndingNeedsConfirmation() const;
     void SetActionButtonsEnabled(BOOL enabled);
     // Closes the open port, if any, under the port lock; true when one was open.
     bool ClosePort();
+
+    bool m_bAskingToClose = false;  // the close question is open
 
     friend class PanelTestAccess;
 };

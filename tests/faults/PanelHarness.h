@@ -64,6 +64,9 @@ class LiveController {
         return commands;
     }
 
+    // The engine state the telemetry reports from the next frame on.
+    void ReportEngineState(std::uint8_t state) { engineState_.store(state); }
+
     // Unplugged: the link goes and the panel's side sees a hang-up.
     void HangUp() {
         StopFeeding();
@@ -76,6 +79,7 @@ class LiveController {
         ecusim::Telemetry values;
         int type = 1;
         while (!stop_.load()) {
+            values.engineState = engineState_.load();
             const ecusim::TelemetryFrame frame = ecusim::EncodeTelemetry(type, values);
             type = type == 6 ? 1 : type + 1;
             [[maybe_unused]] const ssize_t put =
@@ -94,6 +98,7 @@ class LiveController {
     PtyPeer peer_;
     ecusim::CommandDecoder decoder_;
     std::atomic<bool> stop_{false};
+    std::atomic<std::uint8_t> engineState_{0};
     std::thread feeder_;
 };
 

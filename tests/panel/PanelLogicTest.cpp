@@ -100,4 +100,22 @@ TEST(MinimisedIcon, IsCentred) {
     EXPECT_EQ(panel::CentredIconOrigin(160, 100, 32, 32).y, 34);
 }
 
+// Only an open port with a controller that last reported anything but Stop
+// keeps a stray key from ending the panel.
+TEST(Ending, NeedsConfirmationOnlyWithAPortOpenAndTheEngineNotStopped) {
+    struct Case {
+        bool portOpen;
+        std::uint32_t engineState;
+        bool needs;
+    };
+    const Case cases[] = {
+        {true, 0, false},  {true, 1, true},    {true, 11, true},   {true, 31, true},
+        {false, 0, false}, {false, 11, false}, {false, 31, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panel::EndingNeedsConfirmation(c.portOpen, c.engineState), c.needs)
+            << "port open " << c.portOpen << ", state " << c.engineState;
+    }
+}
+
 }  // namespace

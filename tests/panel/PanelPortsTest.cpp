@@ -225,5 +225,49 @@ TEST_F(PanelPorts, OtherDeviceChangeTypesAreGrantedWithoutARefresh) {
     });
 }
 
+// The chosen port goes while the operator drags the stick: the drag ends
+// there, the stick is locked at 0, and what the mouse does next moves
+// nothing. The port that takes over hears only the locked mode frame.
+TEST_F(PanelPorts, APortChangeDuringADragLocksTheStickAtZero) {
+    Publish("P1");
+    Publish("P3");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        ClickAt(panel.m_btnEnableCtrl, Centre(panel.m_btnEnableCtrl));
+        CColorSlider& stick = panel.m_throttleStick;
+        CRect area;
+        stick.GetClientRect(&area);
+        const int x = area.Width() / 2;
+        Press(stick, {x, area.Height() - 4});
+        Move(stick, {x, area.Height() / 2});
+        ASSERT_TRUE(stick.m_bDragging);
+        ASSERT_GT(panel.m_link.throttleCmd, 0);
+
+        Unpublish("P1");
+        SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
+        ASSERT_EQ(panel.m_strPortName.str(), "P3");
+        EXPECT_FALSE(stick.m_bDragging);
+        EXPECT_EQ(stick.m_nDragDelta, 0);
+        EXPECT_EQ(stick.m_nPos, 0);
+        EXPECT_FALSE(stick.IsWindowEnabled());
+        Move(stick, {x, 4});
+        Release(stick, {x, 4});
+        EXPECT_EQ(stick.m_nPos, 0);
+        EXPECT_EQ(Commands(panel.m_link), (CommandFields{0, 0, 0, 0, 0, 0}));
+
+        // The transmit tick runs on this thread: read without blocking it.
+        std::vector<std::uint8_t> heard;
+        EXPECT_TRUE(WaitUntil([&] {
+            std::uint8_t byte = 0;
+            while (heard.size() < 12 && ::read(Peer("P3").Master(), &byte, 1) == 1) {
+                heard.push_back(byte);
+            }
+            return heard.size() == 12;
+        }));
+        EXPECT_EQ(heard, (std::vector<std::uint8_t>{0xFF, 0x10, 0x00, 0xEC, 0xFF, 0x10, 0x00, 0xEC,
+                                                    0xFF, 0x10, 0x00, 0xEC}));
+    });
+}
+
 }  // namespace
 }  // namespace panel_test

@@ -147,6 +147,9 @@ class NativeWindow {
     std::string text_;
 
   private:
+    // What keeps the operator's mouse and keyboard input from this window.
+    [[nodiscard]] bool EnabledWithAncestors() const;
+    [[nodiscard]] bool UnderForeignModal() const;
     bool HandleMouse(QMouseEvent* event);
     bool HandleWheel(QWheelEvent* event);
     bool HandlePaint();
