@@ -349,6 +349,7 @@ void NativeWindow::SetFont(HFONT font) {
     font_ = GdiRef<FontObject>(font);
     if (widget_) {
         widget_->setFont(font != nullptr ? font->font : QFontFromLogFont(DefaultLogFont()));
+        FontChanged();
     }
 }
 
