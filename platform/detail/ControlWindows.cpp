@@ -11,6 +11,7 @@
 #include <QPolygon>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QStylePainter>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -315,6 +316,38 @@ class EditWindow final : public NativeWindow {
 };
 
 // ---- combo box -------------------------------------------------------------------
+
+// A drop-down list whose arrow fills the style's button, however high the
+// field grows: the style's own arrow keeps a fixed size of a few pixels.
+class ListBoxWidget final : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.subControls &= ~QStyle::SC_ComboBoxArrow;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+
+        const QRect button =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const int side = std::max(3, std::min(button.width() - 4, height() / 2));
+        const int rise = std::max(2, side / 2);
+        const QPoint c = button.center();
+        const int top = c.y() - rise / 2;
+        QPolygon triangle;
+        triangle << QPoint(c.x() - side / 2, top) << QPoint(c.x() + side / 2, top)
+                 << QPoint(c.x(), top + rise);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                         QPalette::ButtonText));
+        painter.drawPolygon(triangle);
+    }
+};
 
 class ComboWindow final : public NativeWindow {
   public:
@@ -633,7 +666,7 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& requestedCl
         widget = std::move(edit);
     } else if (className == "ComboBox") {
         window = std::make_unique<ComboWindow>(className, id, style, exStyle, &parent);
-        auto box = std::make_unique<QComboBox>(parentWidget);
+        auto box = std::make_unique<ListBoxWidget>(parentWidget);
         box->setEditable(false);
         widget = std::move(box);
     } else if (className == "msctls_updown32") {

@@ -85,6 +85,13 @@ TEST(ControlSizes, TheComboBoxFieldIsAsHighAsItsFontNeedsItsListKeepsTheGivenHei
             box->SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
             EXPECT_EQ(dropped.Height(), 160) << height;
         }
+        // The drop-down arrow is an arrow at the largest size, not a dot.
+        const QImage shown = widget->grab().toImage();
+        const Ink arrow = InkOf(
+            shown, QRect(shown.width() * 4 / 5, 2, shown.width() / 5 - 2, shown.height() - 4));
+        ASSERT_TRUE(arrow.Any());
+        EXPECT_GE(arrow.right - arrow.left + 1, 11) << "arrow width";
+        EXPECT_GE(arrow.bottom - arrow.top + 1, 5) << "arrow height";
         // A font given after the move fits the field too, in both directions.
         for (const LONG height : {-96, -9}) {
             CFont font;
