@@ -12,8 +12,8 @@
 #include "link/LinkOwner.h"
 #include "panel/PanelLogic.h"
 #include "panel/resource.h"
-#include "platform/Afx.h"
-#include "platform/WorkerThread.h"
+#include "platform/ui/Afx.h"
+#include "platform/sys/WorkerThread.h"
 #include "protocol/EcuLink.h"
 
 class CTarvexDlg : public CDialog {

@@ -8,7 +8,7 @@
 
 #include "../support/ComboPick.h"
 #include "TestDialog.h"
-#include "platform/detail/UpDownSteps.h"
+#include "platform/ui/UpDownSteps.h"
 
 namespace platform::test {
 namespace {

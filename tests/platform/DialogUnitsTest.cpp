@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/DialogUnits.h"
-#include "platform/detail/DevicePixels.h"
-#include "platform/detail/UpDownSteps.h"
+#include "platform/ui/DevicePixels.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/UpDownSteps.h"
 
 namespace platform {
 namespace {
