@@ -47,6 +47,29 @@ Rect ScaleRect(const Rect& r, int cx, int cy, int previousWidth, int previousHei
                 ScaleEdge(r.right, cx, previousWidth), ScaleEdge(r.bottom, cy, previousHeight)};
 }
 
+const LayoutAnchor* LayoutReference::Find(const void* window) const noexcept {
+    for (const LayoutAnchor& anchor : anchors_) {
+        if (anchor.window == window) {
+            return &anchor;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<Rect> PlaceFromAnchor(const LayoutAnchor& anchor, int cx, int cy) {
+    if (anchor.clientWidth == 0 || anchor.clientHeight == 0) {
+        return std::nullopt;
+    }
+    return ScaleRect(anchor.rect, cx, cy, anchor.clientWidth, anchor.clientHeight);
+}
+
+int RateEntryFor(std::uint8_t rateSelection, int entries) {
+    if (entries <= 0) {
+        return -1;
+    }
+    return rateSelection < entries ? rateSelection : entries - 1;
+}
+
 Point CentredIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {
     return Point{(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
 }

@@ -76,7 +76,11 @@ END_MESSAGE_MAP()
 // clang-format on
 
 void CTarvexDlg::ResetReadouts() {
-    m_cbUpdateRate.SetCurSel(0);
+    // The list shows the rate that the link keeps asking for: the chosen rate
+    // outlives a port change, so showing "20Hz" here would show a rate that
+    // is not the one requested. Selecting sends no notification, so the
+    // chosen rate itself stays as it is.
+    m_cbUpdateRate.SetCurSel(panel::RateEntryFor(m_link.rateSelection, m_cbUpdateRate.GetCount()));
     m_strEngineStatus.Empty();
     m_strErrorCode.Empty();
     m_strRpm.Empty();

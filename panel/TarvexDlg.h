@@ -10,6 +10,7 @@
 #include "controls/CColorButton.h"
 #include "controls/CColorSlider.h"
 #include "link/LinkOwner.h"
+#include "panel/PanelLogic.h"
 #include "panel/resource.h"
 #include "platform/ui/Afx.h"
 #include "platform/sys/WorkerThread.h"
@@ -25,7 +26,7 @@ class CTarvexDlg : public CDialog {
     enum { IDD = IDD_TARVEX_DIALOG };
 
     // Empties fourteen readouts (the protocol version keeps its text), shows
-    // "20Hz" in the update-rate list without changing the chosen rate, and
+    // the chosen rate in the update-rate list without changing it, and
     // pushes the texts to the controls.
     void ResetReadouts();
 
@@ -70,6 +71,9 @@ class CTarvexDlg : public CDialog {
     IoContext m_ovWrite;
     RECT m_rcClient;
     CFont m_font;
+    // Where each child stood when the layout first met it, and for which
+    // client size: every layout scales from there (Layout.cpp).
+    panel::LayoutReference m_layoutReference;
     CString m_strPortName;
     EcuLink m_link;
 
@@ -129,6 +133,8 @@ class CTarvexDlg : public CDialog {
     // the new one: commands meant for one controller never reach another.
     void ReturnToLockedPhase();
     [[nodiscard]] bool EndingNeedsConfirmation() const;
+    [[nodiscard]] panel::LayoutAnchor AnchorOf(CWnd& child, const char* className, int clientWidth,
+                                               int clientHeight) const;
     void SetActionButtonsEnabled(BOOL enabled);
     // Closes the open port, if any, under the port lock; true when one was open.
     bool ClosePort();

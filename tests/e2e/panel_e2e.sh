@@ -20,7 +20,7 @@ fail() {
     exit 1
 }
 
-start_x_session 1280x800 90 || fail "no X session"
+start_x_session 1920x1080 90 || fail "no X session"
 
 # The controller runs four times faster, so the engine is soon running.
 "$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &

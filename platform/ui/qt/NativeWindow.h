@@ -102,6 +102,9 @@ class NativeWindow {
     virtual void SetText(const std::string& text);
     [[nodiscard]] HFONT Font() const noexcept { return font_.get(); }
     void SetFont(HFONT font);
+    // Called after the font has changed: a control whose size follows its
+    // font fits itself to it here.
+    virtual void FontChanged() {}
 
     // Paint surface of a window that paints itself.
     [[nodiscard]] QImage& Surface();
