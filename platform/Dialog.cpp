@@ -1,8 +1,11 @@
 #include "platform/Dialog.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QWidget>
 #include <cstring>
+#include <vector>
 
 #include "platform/Resources.h"
 #include "platform/detail/NativeWindow.h"
@@ -36,6 +39,40 @@ DialogBaseUnits BaseUnitsOf(HFONT font) {
 
 }  // namespace
 }  // namespace platform
+
+namespace {
+
+// The dialogs whose modal loops run now, outermost first (UI thread only).
+std::vector<CDialog*> g_runningModals;
+
+class RunningModal {
+  public:
+    explicit RunningModal(CDialog* dialog) : dialog_(dialog) { g_runningModals.push_back(dialog); }
+    RunningModal(const RunningModal&) = delete;
+    RunningModal& operator=(const RunningModal&) = delete;
+    ~RunningModal() { std::erase(g_runningModals, dialog_); }
+
+  private:
+    CDialog* dialog_;
+};
+
+}  // namespace
+
+bool EndAllModalDialogs(int result) {
+    // Toolkit dialogs (message boxes) run their own nested loops, which
+    // must end before any loop around them can.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog != nullptr && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    const std::vector<CDialog*> running = g_runningModals;
+    for (auto it = running.rbegin(); it != running.rend(); ++it) {
+        (*it)->EndDialog(result);
+    }
+    return !running.empty();
+}
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
@@ -85,7 +122,10 @@ INT_PTR CDialog::DoModal() {
         window->SetStyleBits(WS_VISIBLE, true);
         widget->show();
     }
-    platform::RunModalLoop(*window);
+    {
+        const RunningModal running(this);
+        platform::RunModalLoop(*window);
+    }
 
     window->SendDestroy();
     window.reset();  // detaches this object and every attached control
