@@ -118,7 +118,10 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
 
 std::unique_ptr<DeviceWatch> WatchPorts(const PortSources& sources,
                                         std::function<void()> onChange) {
-    std::vector<std::string> folders = {sources.devFolder};
+    // The terminal sides of pseudo-terminals come and go in <dev>/pts: a
+    // virtual controller that dies takes its terminal with it, and its link
+    // must leave the list then, not at the next unrelated change.
+    std::vector<std::string> folders = {sources.devFolder, sources.devFolder + "/pts"};
     if (!sources.virtualFolder.empty() && EnsureVirtualPortsFolder(sources.virtualFolder)) {
         folders.push_back(sources.virtualFolder);
     }

@@ -47,7 +47,8 @@ void ConfigureLinkLine(LineSettings& settings);
                                                          const PortSources& sources,
                                                          OpenError* error = nullptr);
 
-// Watches /dev and the virtual ports folder (creating it when needed);
+// Watches /dev, /dev/pts and the virtual ports folder (creating it when
+// needed, and following it when it is deleted and created anew);
 // `onChange` runs on the watch's thread whenever the set of ports may have
 // changed. The panel posts WM_DEVICECHANGE with DBT_DEVNODES_CHANGED from it.
 [[nodiscard]] std::unique_ptr<DeviceWatch> WatchPorts(const PortSources& sources,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 
 #include "link/LinkPorts.h"
@@ -593,6 +594,68 @@ TEST(DeviceWatchTest, WatchPortsCreatesTheVirtualFolder) {
     PtyPeer peer;
     peer.Publish(sources.virtualFolder, "SIM1");
     EXPECT_TRUE(notices.WaitFor(1, 2s));
+}
+
+TEST(DeviceWatchTest, AFolderDeletedAndCreatedAnewIsWatchedAgain) {
+    TempFolder root;
+    const std::string base = root / "tarvex";
+    const std::string ports = base + "/ports";
+    ASSERT_TRUE(EnsureVirtualPortsFolder(ports));
+    NoticeCounter notices;
+    DeviceWatch watch({ports}, [&] { notices.Notice(); });
+    ASSERT_TRUE(watch.Watching());
+
+    // Once the folder alone, once the folder and the folder holding it.
+    for (const bool withParent : {false, true}) {
+        const int present = notices.Count();
+        std::filesystem::remove_all(withParent ? base : ports);
+        ASSERT_TRUE(notices.WaitFor(present + 1, 2s));
+        std::this_thread::sleep_for(100ms);
+        const int gone = notices.Count();
+        ASSERT_TRUE(EnsureVirtualPortsFolder(ports));
+        ASSERT_TRUE(notices.WaitFor(gone + 1, 2s)) << "withParent " << withParent;
+        std::this_thread::sleep_for(100ms);
+        const int back = notices.Count();
+        PtyPeer peer;
+        peer.Publish(ports, "SIM0");
+        EXPECT_TRUE(notices.WaitFor(back + 1, 2s)) << "withParent " << withParent;
+        peer.Unpublish();
+        std::this_thread::sleep_for(100ms);
+    }
+    // Unrelated entries beside the missing folder wake nothing.
+    std::filesystem::remove_all(base);
+    std::this_thread::sleep_for(200ms);
+    const int settled = notices.Count();
+    WriteFile(root / "unrelated", "");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(notices.Count(), settled);
+}
+
+TEST(DeviceWatchTest, ALinkWhoseControllerDiedGoesWithItsTerminal) {
+    TempFolder root;
+    PortSources sources;  // the real /dev and /dev/pts
+    sources.virtualFolder = root / "tarvex/ports";
+    NoticeCounter notices;
+    auto watch = WatchPorts(sources, [&] { notices.Notice(); });
+    ASSERT_TRUE(watch->Watching());
+
+    // A controller's terminal published by hand, so that its link stays
+    // behind when the controller ends without cleaning up.
+    UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(master);
+    ASSERT_EQ(::grantpt(master.Get()), 0);
+    ASSERT_EQ(::unlockpt(master.Get()), 0);
+    char terminal[128];
+    ASSERT_EQ(::ptsname_r(master.Get(), terminal, sizeof terminal), 0);
+    ASSERT_EQ(::symlink(terminal, (sources.virtualFolder + "/SIM0").c_str()), 0);
+    ASSERT_TRUE(notices.WaitFor(1, 2s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(ListVirtualPorts(sources), std::vector<std::string>{"SIM0"});
+
+    const int before = notices.Count();
+    master.Reset();  // the controller dies; its link stays
+    ASSERT_TRUE(notices.WaitFor(before + 1, 2s));
+    EXPECT_TRUE(ListVirtualPorts(sources).empty());
 }
 
 TEST(DeviceWatchTest, NothingToWatchStartsNoThread) {
