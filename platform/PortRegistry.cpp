@@ -128,6 +128,23 @@ bool Contains(const std::vector<dev_t>& devices, dev_t device) {
     return std::find(devices.begin(), devices.end(), device) != devices.end();
 }
 
+// The sessions' controlling terminals, read from the process table once and
+// only when a candidate gets that far: the table can be long.
+class SessionTerminals {
+  public:
+    explicit SessionTerminals(const PortSources& sources) : sources_(sources) {}
+    [[nodiscard]] bool Contain(dev_t device) {
+        if (!terminals_) {
+            terminals_ = ControllingTerminals(sources_.procFolder);
+        }
+        return Contains(*terminals_, device);
+    }
+
+  private:
+    const PortSources& sources_;
+    std::optional<std::vector<dev_t>> terminals_;
+};
+
 void SortByCharacterCodes(std::vector<std::string>& names) {
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
@@ -228,14 +245,14 @@ std::vector<std::string> ListRealPorts(const PortSources& sources) {
         return ports;
     }
     const auto consoles = SystemConsoleDevices(sources);
-    const auto sessions = ControllingTerminals(sources.procFolder);
+    SessionTerminals sessions(sources);
     for (const std::string& name : *entries) {
         if (!IsSafePortName(name) || !HasDevice(sources, name) || IsPhantom(sources, name) ||
             !Exists(Join(sources.devFolder, name))) {
             continue;
         }
         const auto device = TerminalDevice(sources, name);
-        if (!device || Contains(consoles, *device) || Contains(sessions, *device)) {
+        if (!device || Contains(consoles, *device) || sessions.Contain(*device)) {
             continue;
         }
         ports.push_back(name);
@@ -256,7 +273,7 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
     }
     const auto drivers = ReadTerminalDrivers(sources.procFolder);
     const auto consoles = SystemConsoleDevices(sources);
-    const auto sessions = ControllingTerminals(sources.procFolder);
+    SessionTerminals sessions(sources);
     for (const std::string& name : *entries) {
         if (!IsSafePortName(name) || Exists(Join(sources.devFolder, name)) ||
             IsKernelTerminalName(name, drivers)) {
@@ -267,7 +284,7 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
         if (::fstatat(folder.Get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISLNK(link.st_mode) || ::fstatat(folder.Get(), name.c_str(), &target, 0) != 0 ||
             !S_ISCHR(target.st_mode) || !IsSerialLineDevice(target.st_rdev, drivers) ||
-            Contains(consoles, target.st_rdev) || Contains(sessions, target.st_rdev)) {
+            Contains(consoles, target.st_rdev) || sessions.Contain(target.st_rdev)) {
             continue;
         }
         ports.push_back(name);
