@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -16,8 +17,6 @@
 #include <optional>
 #include <random>
 #include <string>
-
-#include <sys/file.h>
 
 #include "link/LinkPorts.h"
 #include "platform/ExclusiveLock.h"
