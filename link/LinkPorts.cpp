@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/PrivateFolder.h"
+#include "platform/sys/posix/PrivateFolder.h"
 
 namespace {
 

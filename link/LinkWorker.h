@@ -15,7 +15,7 @@
 
 #include "link/LinkOwner.h"
 #include "link/LinkPorts.h"
-#include "platform/WorkerThread.h"
+#include "platform/sys/WorkerThread.h"
 
 namespace link_detail {
 

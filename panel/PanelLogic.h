@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/WinTypes.h"
+#include "platform/ui/WinTypes.h"
 
 namespace panel {
 

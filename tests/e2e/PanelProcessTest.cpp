@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/UniqueFd.h"
+#include "platform/sys/posix/UniqueFd.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestUser.h"
 

@@ -13,9 +13,9 @@
 #include <fstream>
 
 #include "link/LinkPorts.h"
-#include "platform/DeviceWatch.h"
-#include "platform/PortRegistry.h"
-#include "platform/TerminalDevices.h"
+#include "platform/sys/DeviceWatch.h"
+#include "platform/sys/PortRegistry.h"
+#include "platform/sys/posix/TerminalDevices.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestUser.h"
 

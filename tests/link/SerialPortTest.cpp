@@ -7,8 +7,8 @@
 #include <numeric>
 
 #include "link/LinkPorts.h"
-#include "platform/ExclusiveLock.h"
-#include "platform/SerialPort.h"
+#include "platform/sys/SerialPort.h"
+#include "platform/sys/posix/ExclusiveLock.h"
 #include "tests/support/PtyPeer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "TestDialog.h"
-#include "platform/TerminationSignals.h"
+#include "platform/ui/qt/TerminationSignals.h"
 
 namespace platform::test {
 namespace {

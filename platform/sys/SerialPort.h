@@ -1,0 +1,76 @@
+// An open serial device: opened exclusively and non-blocking, with a status
+// poll that tells how many received bytes wait and notices a device that has
+// gone, and reads and writes that never wait.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sys/posix/TermiosSettings.h"
+#include "platform/sys/posix/UniqueFd.h"
+
+// The context of one kind of I/O on a port (reads or writes): what the last
+// operation transferred and, when it failed, why. Operations finish before
+// they return, so a context is free for reuse as soon as the call is done.
+struct IoContext {
+    std::size_t transferred = 0;
+    int error = 0;
+};
+
+enum class OpenError { None, NotFound, InUse, AccessDenied, NotATerminal, Other };
+
+class SerialPort {
+  public:
+    // Opens `path` for reading and writing, non-blocking, without making it
+    // the controlling terminal, and locks it for this process alone. Returns
+    // nothing when the device is missing, in use elsewhere or not a terminal;
+    // `error` (when given) says which.
+    [[nodiscard]] static std::unique_ptr<SerialPort> Open(const std::string& path,
+                                                          OpenError* error = nullptr);
+
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+    ~SerialPort();
+
+    [[nodiscard]] bool GetLineSettings(LineSettings& settings) const {
+        return ReadLineSettings(fd_.Get(), settings);
+    }
+    [[nodiscard]] bool SetLineSettings(const LineSettings& settings) {
+        return ApplyLineSettings(fd_.Get(), settings);
+    }
+
+    // Number of received bytes waiting. False once the device has gone
+    // (hang-up, unplugged adapter): the port is of no further use.
+    [[nodiscard]] bool PollStatus(std::size_t& waiting);
+
+    // Takes up to `capacity` bytes that are already waiting; never waits.
+    // No data is success with io.transferred 0; false on a device error.
+    [[nodiscard]] bool Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io);
+
+    // Hands `count` bytes to the device without waiting for them to leave,
+    // all of them or none: a receiver reading frames must never get one cut
+    // short with the next write's bytes after it. When the device's output
+    // queue takes only a part, the rest is kept and goes out first, at the
+    // next Write, before anything new; a Write that finds such a rest still
+    // waiting takes nothing new. True with io.transferred == count when the
+    // bytes are taken (in part perhaps still kept); false with nothing taken
+    // when the queue is full or the device failed (io.error says why).
+    [[nodiscard]] bool Write(const std::uint8_t* bytes, std::size_t count, IoContext& io);
+
+    [[nodiscard]] int NativeHandle() const noexcept { return fd_.Get(); }
+
+  private:
+    explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+
+    // Writes until everything is taken or the device refuses; `done` counts
+    // what was taken. The errno of the refusal, or 0.
+    int WriteSome(const std::uint8_t* bytes, std::size_t count, std::size_t& done);
+    // Sends what an earlier write left; true when nothing is left.
+    bool FlushUnsent(int& error);
+
+    UniqueFd fd_;
+    std::vector<std::uint8_t> unsent_;  // the rest of a write taken in part
+};

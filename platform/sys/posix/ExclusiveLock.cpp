@@ -1,0 +1,40 @@
+#include "platform/sys/posix/ExclusiveLock.h"
+
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+
+bool LockExclusive(int fd, int& error) {
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        error = errno;
+        return false;
+    }
+    if (::ioctl(fd, TIOCEXCL) < 0) {
+        error = errno;
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    return true;
+}
+
+void UnlockExclusive(int fd) noexcept {
+    ::ioctl(fd, TIOCNXCL);
+}
+
+bool ReleaseAbandonedExclusiveMode(int fd) noexcept {
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) < 0 || exclusive == 0) {
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
+        return false;  // held: the mode belongs to a live holder
+    }
+    const bool cleared = ::ioctl(fd, TIOCNXCL) == 0;
+    ::flock(fd, LOCK_UN);
+    return cleared;
+}

@@ -1,0 +1,153 @@
+#include "platform/sys/SerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/sys/posix/ExclusiveLock.h"
+
+namespace {
+
+OpenError ClassifyOpenError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return OpenError::NotFound;
+        case EBUSY:
+        case EWOULDBLOCK:
+            return OpenError::InUse;
+        case EACCES:
+        case EPERM:
+            return OpenError::AccessDenied;
+        case ENOTTY:
+            return OpenError::NotATerminal;
+        default:
+            return OpenError::Other;
+    }
+}
+
+std::unique_ptr<SerialPort> Fail(OpenError* error, OpenError why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError* error) {
+    int raw;
+    do {
+        raw = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) {
+        return Fail(error, ClassifyOpenError(errno));
+    }
+    UniqueFd fd(raw);
+    if (!::isatty(fd.Get())) {
+        return Fail(error, OpenError::NotATerminal);
+    }
+    int lockError = 0;
+    if (!LockExclusive(fd.Get(), lockError)) {
+        return Fail(error, ClassifyOpenError(lockError));
+    }
+    if (error != nullptr) {
+        *error = OpenError::None;
+    }
+    return std::unique_ptr<SerialPort>(new SerialPort(std::move(fd)));
+}
+
+SerialPort::~SerialPort() {
+    UnlockExclusive(fd_.Get());
+}
+
+bool SerialPort::PollStatus(std::size_t& waiting) {
+    pollfd pfd{fd_.Get(), POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&pfd, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+        return false;
+    }
+    int count = 0;
+    if (::ioctl(fd_.Get(), FIONREAD, &count) < 0 || count < 0) {
+        return false;
+    }
+    waiting = static_cast<std::size_t>(count);
+    return true;
+}
+
+bool SerialPort::Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io) {
+    io = IoContext{};
+    ssize_t got;
+    do {
+        got = ::read(fd_.Get(), buffer, capacity);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        if (errno == EAGAIN) {
+            return true;
+        }
+        io.error = errno;
+        return false;
+    }
+    io.transferred = static_cast<std::size_t>(got);
+    return true;
+}
+
+int SerialPort::WriteSome(const std::uint8_t* bytes, std::size_t count, std::size_t& done) {
+    done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd_.Get(), bytes + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (put == 0) {
+            return EAGAIN;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+bool SerialPort::FlushUnsent(int& error) {
+    if (unsent_.empty()) {
+        return true;
+    }
+    std::size_t done = 0;
+    error = WriteSome(unsent_.data(), unsent_.size(), done);
+    unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<std::ptrdiff_t>(done));
+    return unsent_.empty();
+}
+
+bool SerialPort::Write(const std::uint8_t* bytes, std::size_t count, IoContext& io) {
+    io = IoContext{};
+    int error = 0;
+    if (!FlushUnsent(error)) {
+        io.error = error;
+        return false;
+    }
+    std::size_t done = 0;
+    error = WriteSome(bytes, count, done);
+    if (done == count) {
+        io.transferred = count;
+        return true;
+    }
+    if (done == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
+        // Nothing taken, or the device failed: a failed device takes nothing
+        // more, so no rest is kept for it.
+        io.error = error;
+        io.transferred = done;
+        return false;
+    }
+    unsent_.assign(bytes + done, bytes + count);
+    io.transferred = count;
+    return true;
+}
