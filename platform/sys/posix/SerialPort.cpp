@@ -99,18 +99,55 @@ bool SerialPort::Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io)
     return true;
 }
 
-bool SerialPort::Write(const std::uint8_t* bytes, std::size_t count, IoContext& io) {
-    io = IoContext{};
-    while (io.transferred < count) {
-        const ssize_t put = ::write(fd_.Get(), bytes + io.transferred, count - io.transferred);
+int SerialPort::WriteSome(const std::uint8_t* bytes, std::size_t count, std::size_t& done) {
+    done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd_.Get(), bytes + done, count - done);
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            io.error = errno;
-            return false;
+            return errno;
         }
-        io.transferred += static_cast<std::size_t>(put);
+        if (put == 0) {
+            return EAGAIN;
+        }
+        done += static_cast<std::size_t>(put);
     }
+    return 0;
+}
+
+bool SerialPort::FlushUnsent(int& error) {
+    if (unsent_.empty()) {
+        return true;
+    }
+    std::size_t done = 0;
+    error = WriteSome(unsent_.data(), unsent_.size(), done);
+    unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<std::ptrdiff_t>(done));
+    return unsent_.empty();
+}
+
+bool SerialPort::Write(const std::uint8_t* bytes, std::size_t count, IoContext& io) {
+    io = IoContext{};
+    int error = 0;
+    if (!FlushUnsent(error)) {
+        io.error = error;
+        return false;
+    }
+    std::size_t done = 0;
+    error = WriteSome(bytes, count, done);
+    if (done == count) {
+        io.transferred = count;
+        return true;
+    }
+    if (done == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
+        // Nothing taken, or the device failed: a failed device takes nothing
+        // more, so no rest is kept for it.
+        io.error = error;
+        io.transferred = done;
+        return false;
+    }
+    unsent_.assign(bytes + done, bytes + count);
+    io.transferred = count;
     return true;
 }
