@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "link/LinkStatus.h"
 #include "platform/CString.h"
 #include "platform/PortHandle.h"
 #include "platform/PortLock.h"
@@ -38,4 +39,6 @@ concept LinkOwner = requires(T& owner, UINT message, WPARAM wParam, LPARAM lPara
     requires std::same_as<decltype(owner.m_ovWrite), IoContext>;
     requires std::same_as<decltype(owner.m_strPortName), CString>;
     requires std::same_as<decltype(owner.m_link), EcuLink>;
+    // What the link is doing, for the status line (link/LinkStatus.h).
+    requires std::same_as<decltype(owner.m_linkStatus), LinkStatus>;
 };

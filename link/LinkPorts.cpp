@@ -61,12 +61,15 @@ void ConfigureLinkLine(LineSettings& settings) {
 }
 
 std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSources& sources,
-                                           OpenError* error) {
-    const auto refuse = [error](OpenError why) -> std::unique_ptr<SerialPort> {
+                                           OpenError* error, int* systemError) {
+    const auto refuse = [error, systemError](OpenError why, int code = 0) {
         if (error != nullptr) {
             *error = why;
         }
-        return nullptr;
+        if (systemError != nullptr) {
+            *systemError = code;
+        }
+        return std::unique_ptr<SerialPort>();
     };
     const auto path = DevicePathForPort(name, sources);
     if (!path) {
@@ -74,12 +77,12 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
     }
     struct stat before {};
     if (::stat(path->c_str(), &before) != 0) {
-        return refuse(OpenError::NotFound);
+        return refuse(OpenError::NotFound, errno);
     }
     if (!S_ISCHR(before.st_mode) || IsSystemConsoleDevice(before.st_rdev, sources)) {
         return refuse(OpenError::AccessDenied);
     }
-    auto port = SerialPort::Open(*path, error);
+    auto port = SerialPort::Open(*path, error, systemError);
     struct stat after {};
     if (port && (::fstat(port->NativeHandle(), &after) != 0 || after.st_rdev != before.st_rdev)) {
         // The link was replaced between the check and the open.

@@ -37,10 +37,12 @@ void ConfigureLinkLine(LineSettings& settings);
 
 // Opens the port listed as `name` by the name rule. Refuses names that could
 // leave their folder, anything that is not a character device, and every
-// system console.
+// system console. `systemError` (when given) gets the system's error number
+// behind a failure, or 0 when the refusal is one of these rules.
 [[nodiscard]] std::unique_ptr<SerialPort> OpenListedPort(const std::string& name,
                                                          const PortSources& sources,
-                                                         OpenError* error = nullptr);
+                                                         OpenError* error = nullptr,
+                                                         int* systemError = nullptr);
 
 // Watches /dev and the virtual ports folder (creating it when needed);
 // `onChange` runs on the watch's thread whenever the set of ports may have
