@@ -73,5 +73,7 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     }
 
     GetClientRect(&m_rcClient);
+    // The status line's text must fit its new rectangle.
+    FitStatusFont();
     Invalidate(TRUE);
 }

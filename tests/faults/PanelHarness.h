@@ -70,12 +70,18 @@ class LiveController {
         peer_.HangUp();
     }
     void Unpublish() { peer_.Unpublish(); }
+    // A controller that stops sending (and starts again) with its line up.
+    void PauseSending(bool paused) { paused_.store(paused); }
 
   private:
     void Feed() {
         ecusim::Telemetry values;
         int type = 1;
         while (!stop_.load()) {
+            if (paused_.load()) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
             const ecusim::TelemetryFrame frame = ecusim::EncodeTelemetry(type, values);
             type = type == 6 ? 1 : type + 1;
             [[maybe_unused]] const ssize_t put =
@@ -94,6 +100,7 @@ class LiveController {
     PtyPeer peer_;
     ecusim::CommandDecoder decoder_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> paused_{false};
     std::thread feeder_;
 };
 
