@@ -86,8 +86,6 @@ void CTarvexDlg::FitStatusFont() {
         if (CFont* dialogFont = GetFont()) {
             dialogFont->GetLogFont(&logFont);
         }
-        CRect client;
-        GetClientRect(&client);
         CDC measure;
         measure.CreateCompatibleDC(nullptr);
         const CString text(longest);
@@ -101,8 +99,13 @@ void CTarvexDlg::FitStatusFont() {
             measure.SelectObject(previous);
             return needed.Width() <= size.cx && needed.Height() <= size.cy;
         };
-        // Never larger than the other controls' text.
-        const int largest = -panel::FontHeightForClientWidth(client.Width());
+        // Never larger than the other controls' text (the dialog's font
+        // until the first layout gives them theirs).
+        LOGFONT panelFont = logFont;
+        if (m_font.GetSafeHandle() != nullptr) {
+            m_font.GetLogFont(&panelFont);
+        }
+        const int largest = panelFont.lfHeight < 0 ? -panelFont.lfHeight : size.cy;
         logFont.lfHeight = -panel::LargestFitting(1, largest, fits);
         m_fontStatus.DeleteObject();
         m_fontStatus.CreateFontIndirect(&logFont);
