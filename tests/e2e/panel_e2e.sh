@@ -82,6 +82,31 @@ grep -q "No Error" "$work/telemetry.txt" || fail "the readouts show no telemetry
 grep -q "EngineStatus" "$work/telemetry.txt" || fail "the labels are not shown"
 echo "ok: telemetry shows"
 
+# The status line under the port list says what the link is doing. Its text
+# is small, so it is cut out and enlarged for OCR.
+status_line() {
+    local x=$((7 * client_w / 264)) y=$((21 * client_h / 173))
+    local w=$((54 * client_w / 264)) h=$((8 * client_h / 173))
+    import -window "$window" "$work/status.png"
+    convert "$work/status.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
+        -resize 400% "$work/status-ocr.png"
+    tesseract "$work/status-ocr.png" - --psm 6 2>/dev/null | tr '\n' ' '
+}
+# Waits until the status line matches an extended regular expression.
+expect_status() {
+    local pattern="$1" what="$2" text=""
+    for _ in $(seq 20); do
+        text="$(status_line)"
+        if grep -Eq "$pattern" <<<"$text"; then
+            echo "ok: $what: status line '$text'"
+            return 0
+        fi
+        sleep 0.5
+    done
+    fail "$what: the status line reads '$text'"
+}
+expect_status 'SIM[0O]: *[0-9]+ *frames/s' "live telemetry"
+
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
 n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug"
 n=$(lines); click_at 133 92;  expect_command "$n" "30 00" "ignition pump upper arrow"
@@ -103,6 +128,14 @@ expect_command "$n" "1C 32" "five wheel steps up on the stick"
 sleep 2
 import -window root "$out/screenshot.png"
 echo "screenshot: $out/screenshot.png"
+
+# The controller stops sending with its line up (stopped, not unplugged):
+# after two seconds the line says how long telemetry has been missing; when
+# it sends again the rate is back.
+kill -STOP "${pids[2]}"
+expect_status 'SIM[0O]: *no telemetry for [0-9]+ *s' "controller stopped"
+kill -CONT "${pids[2]}"
+expect_status 'SIM[0O]: *[0-9]+ *frames/s' "controller sends again"
 
 # Hot-plug: a second controller appears, then the first one goes away. The
 # panel moves to the port that is left and carries on with the same commands.
