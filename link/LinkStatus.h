@@ -97,6 +97,9 @@ class Reporter {
     // they end a stale spell, which the operator must see at once.
     bool AddFrames(std::uint32_t frames, Clock::time_point now) noexcept;
 
+    // A newly opened port starts its rate from nothing.
+    void ForgetFrames() noexcept { batches_.fill(Batch{}); }
+
     // Valid frames delivered within the second before `now`.
     [[nodiscard]] std::uint32_t FramesInLastSecond(Clock::time_point now) const noexcept;
 

@@ -206,6 +206,7 @@ DWORD LinkWorker(Owner* panel, StopToken stop) {
             link_detail::ReportIfDue(*panel, reporter);
             continue;
         }
+        reporter.ForgetFrames();
         panel->SetTimer(kTransmitTimerId, kTransmitPeriodMs, nullptr);
         const link_detail::PollEnd end = link_detail::PollPort(*panel, stop, buffer, reporter);
         panel->KillTimer(kTransmitTimerId);

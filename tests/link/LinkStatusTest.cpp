@@ -134,6 +134,11 @@ TEST(Reporter, CountsTheFramesOfTheLastSecond) {
     EXPECT_EQ(reporter.FramesInLastSecond(last), 100U);
     EXPECT_EQ(reporter.FramesInLastSecond(last + 500ms), 50U);
     EXPECT_EQ(reporter.FramesInLastSecond(last + 1000ms), 0U);
+    // Another port: the frames of the one before do not count for it.
+    reporter.ForgetFrames();
+    EXPECT_EQ(reporter.FramesInLastSecond(last), 0U);
+    reporter.AddFrames(2, last + 50ms);
+    EXPECT_EQ(reporter.FramesInLastSecond(last + 50ms), 2U);
 }
 
 TEST(Reporter, ReportsEverySecondAndOnceWhenTelemetryGoesStale) {
