@@ -67,7 +67,8 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
                                                     cx, cy, previousWidth, previousHeight);
         child->MoveWindow(scaled.left, scaled.top, scaled.right - scaled.left,
                           scaled.bottom - scaled.top, FALSE);
-        if (TakesPanelFont(className)) {
+        // The status line gets a font of its own below, sized to its texts.
+        if (TakesPanelFont(className) && child->GetDlgCtrlID() != IDC_LINK_STATUS) {
             child->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), 0);
         }
     }
