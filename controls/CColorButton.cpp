@@ -4,6 +4,7 @@
 
 #include "controls/DrawingHelpers.h"
 #include "controls/TileLayout.h"
+#include "platform/ui/WindowDc.h"
 
 using namespace tarvex::controls;
 

@@ -5,8 +5,8 @@
 // the tile is enabled.
 #pragma once
 
-#include "platform/Controls.h"
-#include "platform/Gdi.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Gdi.h"
 
 class CColorButton : public CButton {
     DECLARE_DYNAMIC(CColorButton)

@@ -1,7 +1,8 @@
 #include "controls/CColorSlider.h"
 
 #include "controls/DrawingHelpers.h"
-#include "platform/Gdi.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/WindowDc.h"
 
 using namespace tarvex::controls;
 

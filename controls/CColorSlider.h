@@ -12,8 +12,8 @@
 #pragma once
 
 #include "controls/StickLogic.h"
-#include "platform/Gdi.h"
-#include "platform/Wnd.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Wnd.h"
 
 class CColorSlider : public CWnd {
     DECLARE_DYNAMIC(CColorSlider)

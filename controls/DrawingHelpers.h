@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "controls/PaintGeometry.h"
-#include "platform/Gdi.h"
+#include "platform/ui/Gdi.h"
 
 namespace tarvex::controls {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "link/LinkStatus.h"
-#include "platform/CString.h"
-#include "platform/PortHandle.h"
-#include "platform/PortLock.h"
-#include "platform/SerialPort.h"
-#include "platform/WinTypes.h"
+#include "platform/sys/PortHandle.h"
+#include "platform/sys/PortLock.h"
+#include "platform/sys/SerialPort.h"
+#include "platform/ui/CString.h"
+#include "platform/ui/WinTypes.h"
 #include "protocol/EcuLink.h"
 
 // Posted to the owner after a read that completed at least one telemetry

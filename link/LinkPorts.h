@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/DeviceWatch.h"
-#include "platform/PortRegistry.h"
-#include "platform/SerialPort.h"
-#include "platform/TermiosSettings.h"
+#include "platform/sys/DeviceWatch.h"
+#include "platform/sys/PortRegistry.h"
+#include "platform/sys/SerialPort.h"
+#include "platform/sys/posix/TermiosSettings.h"
 
 // $XDG_RUNTIME_DIR/tarvex/ports, or /tmp/tarvex-<uid>/ports when
 // XDG_RUNTIME_DIR is unset or empty.

@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/SerialPort.h"
-#include "platform/WinTypes.h"
+#include "platform/sys/SerialPort.h"
+#include "platform/ui/WinTypes.h"
 
 // Posted to the owner when the link's state changed, and once a second
 // while the worker runs; wParam and lParam are 0, the handler reads the

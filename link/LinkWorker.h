@@ -17,7 +17,7 @@
 #include "link/LinkOwner.h"
 #include "link/LinkPorts.h"
 #include "link/LinkStatus.h"
-#include "platform/WorkerThread.h"
+#include "platform/sys/WorkerThread.h"
 
 namespace link_detail {
 

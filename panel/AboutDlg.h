@@ -2,7 +2,7 @@
 #pragma once
 
 #include "panel/resource.h"
-#include "platform/Afx.h"
+#include "platform/ui/Afx.h"
 
 class CAboutDlg : public CDialog {
   public:

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/WinTypes.h"
+#include "platform/ui/WinTypes.h"
 
 namespace panel {
 

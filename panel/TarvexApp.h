@@ -1,7 +1,7 @@
 // The application: it runs the panel modally and ends when the panel ends.
 #pragma once
 
-#include "platform/Afx.h"
+#include "platform/ui/Afx.h"
 
 class CTarvexApp : public CWinApp {
   public:

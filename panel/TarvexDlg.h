@@ -11,8 +11,8 @@
 #include "controls/CColorSlider.h"
 #include "link/LinkOwner.h"
 #include "panel/resource.h"
-#include "platform/Afx.h"
-#include "platform/WorkerThread.h"
+#include "platform/ui/Afx.h"
+#include "platform/sys/WorkerThread.h"
 #include "protocol/EcuLink.h"
 
 class CTarvexDlg : public CDialog {

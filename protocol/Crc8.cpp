@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "protocol/EcuLink.h"
+#include "protocol/Crc8.h"
 
 namespace {
 

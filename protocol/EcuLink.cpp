@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "protocol/WireCodes.h"
+
 namespace {
 
 // Telemetry frame: byte 0 carries the sync nibble and the frame type, bytes
@@ -32,16 +34,7 @@ constexpr std::uint8_t kRpmAccMin = 10;
 constexpr std::uint8_t kRpmAccMax = 70;
 constexpr std::int16_t kTemperatureOffset = 50;
 
-// Command frame: start mark, command, value, checksum of command and value.
-constexpr std::uint8_t kStartMark = 0xFF;
-constexpr std::uint8_t kModeCommand = 0x10;
-constexpr std::uint8_t kActionCommand = 0x20;
-constexpr std::uint8_t kSettingLead = 0x30;
-constexpr std::uint8_t kIgnPumpCommand = 0x40;
-constexpr std::uint8_t kRpmAccCommand = 0x50;
-constexpr std::uint8_t kRate20HzRequest = 7;
-constexpr std::uint8_t kRate50HzRequest = 8;
-constexpr std::uint8_t kRate100HzRequest = 9;
+using namespace wire;
 constexpr std::uint16_t kOneFrame = 4;
 constexpr std::uint16_t kTwoFrames = 8;
 

@@ -11,11 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "protocol/Crc8.h"
 #include "protocol/RelaxedAtomic.h"
-
-// CRC-8/MAXIM-DOW (reflected polynomial 0x8C, initial 0, no final XOR),
-// table-driven, one byte at a time.
-[[nodiscard]] std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t count) noexcept;
 
 struct EcuLink {
     EcuLink() noexcept = default;

@@ -9,7 +9,7 @@
 
 #include "controls/CColorSlider.h"
 #include "controls/StickLogic.h"
-#include "platform/Afx.h"
+#include "platform/ui/Afx.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "platform/Afx.h"
+#include "platform/ui/Afx.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "panel/resource.h"
 #include "panel/resources/IconData.h"
-#include "platform/Resources.h"
+#include "platform/ui/Resources.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the About entry's string and the application icon.
 #pragma once
 
-#include "platform/Dialog.h"
+#include "platform/ui/Dialog.h"
 
 [[nodiscard]] platform::DialogTemplate PanelTemplate();
 [[nodiscard]] platform::DialogTemplate AboutTemplate();

@@ -13,7 +13,7 @@
 #include "controls/CColorButton.h"
 #include "controls/CColorSlider.h"
 #include "controls/PaintGeometry.h"
-#include "platform/Afx.h"
+#include "platform/ui/Afx.h"
 
 namespace tarvex::controls::test {
 

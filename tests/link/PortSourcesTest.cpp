@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "link/LinkPorts.h"
-#include "platform/DeviceWatch.h"
-#include "platform/PortRegistry.h"
+#include "platform/sys/DeviceWatch.h"
+#include "platform/sys/PortRegistry.h"
 #include "tests/support/PtyPeer.h"
 
 namespace {

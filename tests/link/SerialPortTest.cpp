@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "link/LinkPorts.h"
-#include "platform/SerialPort.h"
+#include "platform/sys/SerialPort.h"
 #include "tests/support/PtyPeer.h"
 
 namespace {

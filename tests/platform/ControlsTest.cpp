@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "TestDialog.h"
-#include "platform/detail/UpDownSteps.h"
+#include "platform/ui/UpDownSteps.h"
 
 namespace platform::test {
 namespace {

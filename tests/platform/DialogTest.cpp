@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "TestDialog.h"
-#include "platform/detail/GdiObjects.h"
+#include "platform/ui/qt/GdiObjects.h"
 
 namespace platform::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/DialogUnits.h"
-#include "platform/detail/UpDownSteps.h"
+#include "platform/ui/DialogUnits.h"
+#include "platform/ui/UpDownSteps.h"
 
 namespace platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "TestDialog.h"
-#include "platform/detail/GdiObjects.h"
+#include "platform/ui/qt/GdiObjects.h"
 
 namespace platform::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Afx.h"
+#include "platform/ui/Afx.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Afx.h"
+#include "platform/ui/Afx.h"
 
 namespace platform::test {
 

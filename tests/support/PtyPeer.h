@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/TermiosSettings.h"
-#include "platform/UniqueFd.h"
+#include "platform/sys/posix/TermiosSettings.h"
+#include "platform/sys/posix/UniqueFd.h"
 
 class PtyPeer {
   public:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "protocol/WireCodes.h"
+
 namespace ecusim {
 
 namespace {
@@ -38,15 +40,15 @@ void EngineModel::Enter(std::uint8_t state) {
 void EngineModel::Apply(const Command& command) {
     const bool armed = settingArmed_;
     settingArmed_ = false;
-    if (command.code >= 0x10 && command.code <= 0x1F) {
+    if (command.code >= wire::kModeCommand && command.code <= wire::kModeCommandLast) {
         ApplyMode((command.code >> 2) & 3U, ((command.code & 3U) << 8) | command.value);
-    } else if (command.code == 0x20) {
+    } else if (command.code == wire::kActionCommand) {
         ApplyAction(command.value);
-    } else if (command.code == 0x30 && command.value == 0) {
+    } else if (command.code == wire::kSettingLead && command.value == 0) {
         settingArmed_ = true;
-    } else if (command.code == 0x40 && armed && command.value != 0) {
+    } else if (command.code == wire::kIgnPumpCommand && armed && command.value != 0) {
         values_.ignPumpFiftieths = command.value;
-    } else if (command.code == 0x50 && armed) {
+    } else if (command.code == wire::kRpmAccCommand && armed) {
         values_.rpmAcc = std::clamp<std::uint8_t>(command.value, 10, 70);
     }
     Publish();
@@ -59,19 +61,19 @@ void EngineModel::ApplyMode(unsigned mode, unsigned throttle) {
     }
     const std::uint8_t state = values_.engineState;
     switch (mode) {
-        case 1:  // Stop
+        case wire::kModeStop:
             if (IsBurning(state) || state == kIgnStickDown) {
                 Enter(state == kIgnStickDown ? kStop : kCooling);
             } else if (state == kReady) {
                 Enter(kStop);
             }
             break;
-        case 2:  // Ready
+        case wire::kModeReady:
             if (state == kStop) {
                 Enter(kReady);
             }
             break;
-        case 3:  // Start
+        case wire::kModeStart:
             if (state == kReady) {
                 Enter(kIgnStickDown);
             }
@@ -82,10 +84,11 @@ void EngineModel::ApplyMode(unsigned mode, unsigned throttle) {
 }
 
 void EngineModel::ApplyAction(std::uint8_t value) {
-    if (value >= 7 && value <= 9) {
-        values_.rateCode = static_cast<std::uint8_t>(value - 7);
-    } else if (value >= 1 && value <= 6 && values_.engineState == kStop) {
-        Enter(kTestStates[value - 1]);
+    if (value >= wire::kRate20HzRequest && value <= wire::kRate100HzRequest) {
+        values_.rateCode = static_cast<std::uint8_t>(value - wire::kRate20HzRequest);
+    } else if (value >= wire::kTestExhaustAir && value <= wire::kTestStarter &&
+               values_.engineState == kStop) {
+        Enter(kTestStates[value - wire::kTestExhaustAir]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/ecusim/SimProtocol.h"
 
-#include "protocol/EcuLink.h"
+#include "protocol/Crc8.h"
+#include "protocol/WireCodes.h"
 
 namespace ecusim {
 
@@ -69,7 +70,7 @@ std::optional<Command> CommandDecoder::Feed(std::uint8_t byte) {
     if (count_ < 4) {
         return std::nullopt;
     }
-    if (window_[0] == 0xFF && Crc8(window_.data() + 1, 2) == window_[3]) {
+    if (window_[0] == wire::kStartMark && Crc8(window_.data() + 1, 2) == window_[3]) {
         count_ = 0;
         return Command{window_[1], window_[2]};
     }

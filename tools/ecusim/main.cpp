@@ -18,9 +18,9 @@
 #include <string>
 
 #include "link/LinkPorts.h"
-#include "platform/PortRegistry.h"
-#include "platform/TermiosSettings.h"
-#include "platform/UniqueFd.h"
+#include "platform/sys/PortRegistry.h"
+#include "platform/sys/posix/TermiosSettings.h"
+#include "platform/sys/posix/UniqueFd.h"
 #include "tools/ecusim/EngineModel.h"
 #include "tools/ecusim/SimProtocol.h"
 

@@ -1,0 +1,66 @@
+// An open serial device: opened exclusively and non-blocking, with a status
+// poll that tells how many received bytes wait and notices a device that has
+// gone, and reads and writes that never wait.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/sys/posix/TermiosSettings.h"
+#include "platform/sys/posix/UniqueFd.h"
+
+// The context of one kind of I/O on a port (reads or writes): what the last
+// operation transferred and, when it failed, why. Operations finish before
+// they return, so a context is free for reuse as soon as the call is done.
+struct IoContext {
+    std::size_t transferred = 0;
+    int error = 0;
+};
+
+enum class OpenError { None, NotFound, InUse, AccessDenied, NotATerminal, Other };
+
+class SerialPort {
+  public:
+    // Opens `path` for reading and writing, non-blocking, without making it
+    // the controlling terminal, and locks it for this process alone. Returns
+    // nothing when the device is missing, in use elsewhere or not a terminal;
+    // `error` (when given) says which, and `systemError` (when given) the
+    // system's error number behind it, so that the operator can be told the
+    // system's own words.
+    [[nodiscard]] static std::unique_ptr<SerialPort> Open(const std::string& path,
+                                                          OpenError* error = nullptr,
+                                                          int* systemError = nullptr);
+
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+    ~SerialPort();
+
+    [[nodiscard]] bool GetLineSettings(LineSettings& settings) const {
+        return ReadLineSettings(fd_.Get(), settings);
+    }
+    [[nodiscard]] bool SetLineSettings(const LineSettings& settings) {
+        return ApplyLineSettings(fd_.Get(), settings);
+    }
+
+    // Number of received bytes waiting. False once the device has gone
+    // (hang-up, unplugged adapter): the port is of no further use.
+    [[nodiscard]] bool PollStatus(std::size_t& waiting);
+
+    // Takes up to `capacity` bytes that are already waiting; never waits.
+    // No data is success with io.transferred 0; false on a device error.
+    [[nodiscard]] bool Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io);
+
+    // Hands `count` bytes to the device without waiting for them to leave.
+    // False, with io.transferred telling how many went, when the device
+    // would not take them all.
+    [[nodiscard]] bool Write(const std::uint8_t* bytes, std::size_t count, IoContext& io);
+
+    [[nodiscard]] int NativeHandle() const noexcept { return fd_.Get(); }
+
+  private:
+    explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+
+    UniqueFd fd_;
+};

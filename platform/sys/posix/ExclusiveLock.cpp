@@ -1,0 +1,27 @@
+#include "platform/sys/posix/ExclusiveLock.h"
+
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+
+bool LockExclusive(int fd, int& error) {
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        error = errno;
+        return false;
+    }
+    if (::ioctl(fd, TIOCEXCL) < 0) {
+        error = errno;
+        ::flock(fd, LOCK_UN);
+        return false;
+    }
+    return true;
+}
+
+void UnlockExclusive(int fd) noexcept {
+    ::ioctl(fd, TIOCNXCL);
+}

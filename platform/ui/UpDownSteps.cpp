@@ -1,0 +1,15 @@
+#include "platform/ui/UpDownSteps.h"
+
+namespace platform {
+
+int UpDownStepForHeldTime(int heldMs) noexcept {
+    if (heldMs >= 5000) {
+        return 20;
+    }
+    if (heldMs >= 2000) {
+        return 5;
+    }
+    return 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+#include "platform/ui/Dialog.h"
+
+#include <QFontMetrics>
+#include <QWidget>
+#include <cstring>
+
+#include "platform/ui/Resources.h"
+#include "platform/ui/qt/NativeWindow.h"
+
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+namespace platform {
+
+LOGFONT TemplateLogFont(const DialogTemplate& tmpl) {
+    LOGFONT lf{};
+    lf.lfHeight = PointsToLogFontHeight(tmpl.pointSize);
+    lf.lfWeight = tmpl.weight;
+    lf.lfItalic = tmpl.italic ? 1 : 0;
+    std::strncpy(lf.lfFaceName, tmpl.fontFace.c_str(), LF_FACESIZE - 1);
+    return lf;
+}
+
+namespace {
+
+DialogBaseUnits BaseUnitsOf(HFONT font) {
+    const QFontMetrics metrics(font != nullptr ? font->font : QFontFromLogFont(DefaultLogFont()));
+    return BaseUnitsFromMetrics(metrics.horizontalAdvance(QString::fromLatin1(kBaseUnitSample)),
+                                metrics.ascent() + metrics.descent());
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace {
+
+// The icon a "Static" with SS_ICON shows: its text names the resource
+// ("#<id>"). Looked up here, before the control exists, so that the control
+// windows need not know the resource table.
+HICON TemplateIcon(const platform::DialogItemTemplate& item) {
+    const std::string& text = item.text;
+    if (platform::CanonicalClassName(item.className) != "Static" || (item.style & SS_TYPEMASK) != SS_ICON || text.size() < 2 ||
+        text[0] != '#' || text.find_first_not_of("0123456789", 1) != std::string::npos) {
+        return nullptr;
+    }
+    return LoadIconResource(static_cast<UINT>(std::stoul(text.substr(1))));
+}
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::CDialog(const platform::DialogTemplate& tmpl, CWnd* parent)
+    : m_pParentWnd(parent), m_pTemplate(&tmpl) {}
+
+INT_PTR CDialog::DoModal() {
+    const platform::DialogTemplate* tmpl =
+        m_pTemplate != nullptr ? m_pTemplate : platform::FindDialogTemplate(m_nIDTemplate);
+    if (tmpl == nullptr || m_hWnd != nullptr) {
+        return -1;
+    }
+    // The dialog's font lives as long as the window; every control gets it.
+    CFont font;
+    const LOGFONT lf = platform::TemplateLogFont(*tmpl);
+    font.CreateFontIndirect(&lf);
+    const platform::DialogBaseUnits units = platform::BaseUnitsOf(font.m_hObject);
+
+    HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
+    std::unique_ptr<platform::NativeWindow> window = platform::CreateDialogWindow(
+        tmpl->caption, tmpl->style, tmpl->exStyle, platform::DialogXToPixels(tmpl->cx, units),
+        platform::DialogYToPixels(tmpl->cy, units), font.m_hObject, owner);
+    for (const platform::DialogItemTemplate& item : tmpl->items) {
+        const RECT px = platform::DialogRectToPixels(item.x, item.y, item.cx, item.cy, units);
+        platform::CreateControl(*window, item.className, item.text, item.id, item.style,
+                                item.exStyle, px, font.m_hObject, TemplateIcon(item));
+    }
+    m_pTemplate = tmpl;
+    m_nModalResult = -1;
+    SubclassWindow(window.get());
+
+    const LRESULT focusDefault = SendMessage(WM_INITDIALOG);
+    if (focusDefault != 0) {
+        for (platform::NativeWindow* c = window->FirstChild(); c != nullptr; c = c->NextSibling()) {
+            if ((c->Style() & (WS_TABSTOP | WS_DISABLED)) == WS_TABSTOP &&
+                (c->Style() & WS_VISIBLE) != 0 && c->Widget() != nullptr) {
+                c->Widget()->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
+    // A modal dialog is always shown, with or without WS_VISIBLE in its
+    // template: a hidden one would hold its owner in a loop that no input
+    // can reach. One that OnInitDialog already showed keeps its state.
+    QWidget* widget = window->Widget();
+    if (!platform::ModalLoopEnded(*window) && widget != nullptr && !widget->isVisible()) {
+        window->SetStyleBits(WS_VISIBLE, true);
+        widget->show();
+    }
+    platform::RunModalLoop(*window);
+
+    window->SendDestroy();
+    window.reset();  // detaches this object and every attached control
+    m_hWnd = nullptr;
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+    if (m_hWnd != nullptr) {
+        platform::EndModalLoop(*m_hWnd);
+    }
+}
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
+    return OnInitDialog();
+}
+
+BOOL CDialog::OnInitDialog() {
+    if (m_pTemplate != nullptr) {
+        for (const platform::DialogInitEntry& entry : m_pTemplate->initData) {
+            CWnd* control = GetDlgItem(entry.controlId);
+            if (control == nullptr) {
+                continue;
+            }
+            for (const std::string& s : entry.strings) {
+                control->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+            }
+        }
+    }
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    if (m_hWnd == nullptr) {
+        return FALSE;
+    }
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+void CDialog::MapDialogRect(LPRECT rect) const {
+    if (rect == nullptr) {
+        return;
+    }
+    const platform::DialogBaseUnits units = GetBaseUnits();
+    *rect = RECT{platform::DialogXToPixels(rect->left, units),
+                 platform::DialogYToPixels(rect->top, units),
+                 platform::DialogXToPixels(rect->right, units),
+                 platform::DialogYToPixels(rect->bottom, units)};
+}
+
+platform::DialogBaseUnits CDialog::GetBaseUnits() const {
+    return platform::BaseUnitsOf(m_hWnd != nullptr ? m_hWnd->Font() : nullptr);
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+void CDialog::OnOK() {
+    if (UpdateData(TRUE) == FALSE) {
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    if (dx == nullptr || dx->m_pDlgWnd == nullptr || control.m_hWnd != nullptr) {
+        return;
+    }
+    control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
+}
+
+void DDX_Text(CDataExchange* dx, int id, CString& value) {
+    if (dx == nullptr || dx->m_pDlgWnd == nullptr || dx->m_pDlgWnd->GetDlgItem(id) == nullptr) {
+        return;
+    }
+    if (dx->m_bSaveAndValidate != FALSE) {
+        dx->m_pDlgWnd->GetDlgItemText(id, value);
+    } else {
+        dx->m_pDlgWnd->SetDlgItemText(id, value.GetString());
+    }
+}

@@ -1,0 +1,99 @@
+#include "platform/ui/Resources.h"
+
+#include <QImage>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/ui/qt/GdiObjects.h"
+
+namespace platform {
+namespace {
+
+struct ResourceTable {
+    std::mutex mutex;
+    std::map<UINT, std::unique_ptr<DialogTemplate>> dialogs;
+    std::map<UINT, std::string> strings;
+    std::map<UINT, std::unique_ptr<IconObject>> icons;
+};
+
+ResourceTable& Table() {
+    static ResourceTable table;
+    return table;
+}
+
+BOOL StoreIcon(UINT id, QImage image) {
+    if (image.isNull()) {
+        return FALSE;
+    }
+    auto icon = std::make_unique<IconObject>();
+    icon->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ResourceTable& t = Table();
+    const std::lock_guard lock(t.mutex);
+    // An icon handed out stays valid: a second registration of an id is refused.
+    return t.icons.try_emplace(id, std::move(icon)).second ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void RegisterDialogTemplate(UINT id, DialogTemplate tmpl) {
+    ResourceTable& t = Table();
+    const std::lock_guard lock(t.mutex);
+    t.dialogs.try_emplace(id, std::make_unique<DialogTemplate>(std::move(tmpl)));
+}
+
+const DialogTemplate* FindDialogTemplate(UINT id) {
+    ResourceTable& t = Table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.dialogs.find(id);
+    return it != t.dialogs.end() ? it->second.get() : nullptr;
+}
+
+void RegisterStringResource(UINT id, std::string text) {
+    ResourceTable& t = Table();
+    const std::lock_guard lock(t.mutex);
+    t.strings[id] = std::move(text);
+}
+
+BOOL RegisterIconResource(UINT id, const unsigned char* fileData, std::size_t size) {
+    if (fileData == nullptr || size == 0) {
+        return FALSE;
+    }
+    return StoreIcon(id, QImage::fromData(fileData, static_cast<int>(size)));
+}
+
+BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* argb) {
+    if (argb == nullptr || width <= 0 || height <= 0) {
+        return FALSE;
+    }
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            row[x] = argb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                          static_cast<std::size_t>(x)];
+        }
+    }
+    return StoreIcon(id, std::move(image));
+}
+
+}  // namespace platform
+
+BOOL LoadStringResource(UINT id, CString& text) {
+    platform::ResourceTable& t = platform::Table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.strings.find(id);
+    if (it == t.strings.end()) {
+        text.Empty();
+        return FALSE;
+    }
+    text = CString(it->second);
+    return TRUE;
+}
+
+HICON LoadIconResource(UINT id) {
+    platform::ResourceTable& t = platform::Table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.icons.find(id);
+    return it != t.icons.end() ? it->second.get() : nullptr;
+}
