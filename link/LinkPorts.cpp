@@ -85,7 +85,10 @@ void ConfigureLinkLine(LineSettings& settings) {
 }
 
 std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSources& sources,
-                                           OpenError* error) {
+                                           OpenError* error, int* systemError) {
+    if (systemError != nullptr) {
+        *systemError = 0;
+    }
     const auto path = DevicePathForPort(name, sources);
     if (!path) {
         return Refuse(error, OpenError::NotFound);
@@ -93,6 +96,9 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
     struct stat before {};
     if (IsDevFolderName(name, sources)) {
         if (::stat(path->c_str(), &before) != 0) {
+            if (systemError != nullptr) {
+                *systemError = errno;
+            }
             return Refuse(error, OpenError::NotFound);
         }
     } else {
@@ -106,7 +112,7 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
     if (!S_ISCHR(before.st_mode) || !IsListableLine(before.st_rdev, sources)) {
         return Refuse(error, OpenError::AccessDenied);
     }
-    auto port = SerialPort::Open(*path, error);
+    auto port = SerialPort::Open(*path, error, systemError);
     struct stat after {};
     if (port && (::fstat(port->NativeHandle(), &after) != 0 || !S_ISCHR(after.st_mode) ||
                  after.st_rdev != before.st_rdev)) {

@@ -43,9 +43,12 @@ void ConfigureLinkLine(LineSettings& settings);
 // (a serial or pseudo-terminal device), never a system console or a
 // session's controlling terminal. After the open the descriptor must be a
 // terminal with the device number that was checked.
+// `systemError` (when given) gets the system's error number behind a
+// failure, or 0 when the refusal is one of these rules.
 [[nodiscard]] std::unique_ptr<SerialPort> OpenListedPort(const std::string& name,
                                                          const PortSources& sources,
-                                                         OpenError* error = nullptr);
+                                                         OpenError* error = nullptr,
+                                                         int* systemError = nullptr);
 
 // Watches /dev, /dev/pts and the virtual ports folder (creating it when
 // needed, and following it when it is deleted and created anew);

@@ -91,12 +91,15 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
             child->MoveWindow(place->left, place->top, place->right - place->left,
                               place->bottom - place->top, FALSE);
         }
-        if (TakesPanelFont(className)) {
+        // The status line gets a font of its own below, sized to its texts.
+        if (TakesPanelFont(className) && child->GetDlgCtrlID() != IDC_LINK_STATUS) {
             child->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), 0);
         }
     }
     m_layoutReference.Keep(std::move(anchors));
 
     GetClientRect(&m_rcClient);
+    // The status line's text must fit its new rectangle.
+    FitStatusFont();
     Invalidate(TRUE);
 }

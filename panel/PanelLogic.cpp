@@ -2,6 +2,22 @@
 
 namespace panel {
 
+int LargestFitting(int lowest, int highest, const std::function<bool(int)>& fits) {
+    int best = lowest;
+    int low = lowest + 1;
+    int high = highest;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        if (fits(middle)) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best;
+}
+
 std::optional<int> SteppedSetting(int reported, int iDelta, SettingRule rule) {
     int wanted = 0;
     if (iDelta == -1) {

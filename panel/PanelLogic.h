@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,6 +15,13 @@ namespace panel {
 
 inline constexpr COLORREF kTileSelected = 0x64FF64;  // RGB(100, 255, 100)
 inline constexpr COLORREF kTileIdle = 0xB4B4B4;      // RGB(180, 180, 180)
+// Text of a telemetry readout whose value is stale.
+inline constexpr COLORREF kStaleText = 0x808080;  // RGB(128, 128, 128)
+
+// The largest value in [lowest, highest] for which `fits` holds, where `fits`
+// holds for every value below one that fits (a font height and whether the
+// text fits at it); `lowest` when none fits or the range is empty.
+[[nodiscard]] int LargestFitting(int lowest, int highest, const std::function<bool(int)>& fits);
 
 // One of the two settings that the up/down arrows change: the value the
 // controller reports moves by `step` within [lower, upper].

@@ -34,6 +34,10 @@ class CTarvexDlg : public CDialog {
     // choice: a chosen port that is gone gives way to the first listed one.
     void RefreshPortList();
 
+    // Shows what the link is doing now in the status line, and greys the
+    // telemetry readouts while telemetry is stale.
+    void RefreshLinkStatus();
+
     // The members, in this order.
     HICON m_hIcon;
     CComboBox m_cbPort;
@@ -77,6 +81,13 @@ class CTarvexDlg : public CDialog {
     CString m_strPortName;
     EcuLink m_link;
 
+    // What the link is doing, told by the worker (link/LinkStatus.h), and
+    // what the window shows of it: the status line under the port list, its
+    // font, and whether the telemetry readouts are greyed as stale.
+    LinkStatus m_linkStatus;
+    CFont m_fontStatus;
+    BOOL m_bTelemetryStale = TRUE;
+
     // The link worker's thread: its stop request and its end. Declared last
     // so that it is stopped before anything it uses is destroyed, should the
     // window never have been destroyed.
@@ -105,6 +116,8 @@ class CTarvexDlg : public CDialog {
 
     // Telemetry and the operator's commands.
     LRESULT OnEcuUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLinkStatus(WPARAM wParam, LPARAM lParam);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     void OnModeStop();
     void OnModeReady();
     void OnModeStart();
@@ -138,6 +151,11 @@ class CTarvexDlg : public CDialog {
     void SetActionButtonsEnabled(BOOL enabled);
     // Closes the open port, if any, under the port lock; true when one was open.
     bool ClosePort();
+    // Gives the status line the largest font in which its longest text fits
+    // its rectangle, wrapped.
+    void FitStatusFont();
+    CSize m_szStatusFitted{};
+    std::string m_strStatusFittedFor;
 
     bool m_bAskingToClose = false;  // the close question is open
 

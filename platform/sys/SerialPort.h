@@ -27,9 +27,12 @@ class SerialPort {
     // Opens `path` for reading and writing, non-blocking, without making it
     // the controlling terminal, and locks it for this process alone. Returns
     // nothing when the device is missing, in use elsewhere or not a terminal;
-    // `error` (when given) says which.
+    // `error` (when given) says which, and `systemError` (when given) the
+    // system's error number behind it, so that the operator can be told the
+    // system's own words.
     [[nodiscard]] static std::unique_ptr<SerialPort> Open(const std::string& path,
-                                                          OpenError* error = nullptr);
+                                                          OpenError* error = nullptr,
+                                                          int* systemError = nullptr);
 
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;

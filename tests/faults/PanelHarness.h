@@ -88,12 +88,18 @@ class LiveController {
         peer_.HangUp();
     }
     void Unpublish() { peer_.Unpublish(); }
+    // A controller that stops sending (and starts again) with its line up.
+    void PauseSending(bool paused) { paused_.store(paused); }
 
   private:
     void Feed() {
         ecusim::Telemetry values;
         int type = 1;
         while (!stop_.load()) {
+            if (paused_.load()) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
             values.engineState = engineState_.load();
             const ecusim::TelemetryFrame frame = ecusim::EncodeTelemetry(type, values);
             type = type == 6 ? 1 : type + 1;
@@ -114,6 +120,7 @@ class LiveController {
     ecusim::CommandDecoder decoder_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint8_t> engineState_{0};
+    std::atomic<bool> paused_{false};
     std::thread feeder_;
 };
 

@@ -118,7 +118,7 @@ TEST(PanelLayout, EveryChildIsScaledEdgeByEdgeHiddenOnesAndListsIncluded) {
         SendSize(panel, SIZE_RESTORED, w, h);
         const std::vector<Child> after = Children(panel);
         ASSERT_EQ(before.size(), after.size());
-        ASSERT_EQ(before.size(), 46U);  // 30 controls and 16 labels
+        ASSERT_EQ(before.size(), 47U);  // 30 controls, 16 labels and the status line
         for (std::size_t i = 0; i < before.size(); ++i) {
             const CRect& b = before[i].rect;
             const CRect want(b.left * w / pw, b.top * h / ph, b.right * w / pw, b.bottom * h / ph);
@@ -139,6 +139,10 @@ TEST(PanelLayout, TextControlsGetTheFontTheUpDownsKeepTheirs) {
             if (c.className == "msctls_updown32") {
                 ++upDowns;
                 EXPECT_NE(FontOf(*c.window), font) << Describe(c);
+            } else if (c.window->GetDlgCtrlID() == IDC_LINK_STATUS) {
+                // A font of its own, sized so that its texts fit.
+                EXPECT_EQ(FontOf(*c.window), panel.m_fontStatus.m_hObject);
+                EXPECT_LE(FontHeight(panel.m_font), FontHeight(panel.m_fontStatus));
             } else {
                 EXPECT_EQ(FontOf(*c.window), font) << Describe(c);
             }

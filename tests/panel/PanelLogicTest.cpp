@@ -155,6 +155,20 @@ TEST(RateEntry, IsTheSelectionOrTheLastEntryPastTheList) {
         EXPECT_EQ(panel::RateEntryFor(c.selection, c.entries), c.shown)
             << int{c.selection} << " of " << c.entries;
     }
+TEST(Layout, LargestFittingFindsTheEdgeOfWhatFits) {
+    // Fits up to `limit`; the search must find exactly that, and ask no
+    // height outside the range.
+    for (const int limit : {1, 2, 7, 13, 47, 48, 60}) {
+        const auto fits = [limit](int height) {
+            EXPECT_GE(height, 1);
+            EXPECT_LE(height, 48);
+            return height <= limit;
+        };
+        EXPECT_EQ(panel::LargestFitting(1, 48, fits), std::min(limit, 48)) << limit;
+    }
+    // Nothing fits, or the range is empty: the lowest value.
+    EXPECT_EQ(panel::LargestFitting(1, 48, [](int) { return false; }), 1);
+    EXPECT_EQ(panel::LargestFitting(1, 0, [](int) { return true; }), 1);
 }
 
 TEST(MinimisedIcon, IsCentred) {

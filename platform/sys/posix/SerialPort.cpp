@@ -30,33 +30,40 @@ OpenError ClassifyOpenError(int error) {
     }
 }
 
-std::unique_ptr<SerialPort> Fail(OpenError* error, OpenError why) {
+std::unique_ptr<SerialPort> Fail(OpenError* error, int* systemError, int code) {
     if (error != nullptr) {
-        *error = why;
+        *error = ClassifyOpenError(code);
+    }
+    if (systemError != nullptr) {
+        *systemError = code;
     }
     return nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError* error) {
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError* error,
+                                             int* systemError) {
     int raw;
     do {
         raw = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (raw < 0 && errno == EINTR);
     if (raw < 0) {
-        return Fail(error, ClassifyOpenError(errno));
+        return Fail(error, systemError, errno);
     }
     UniqueFd fd(raw);
     if (!::isatty(fd.Get())) {
-        return Fail(error, OpenError::NotATerminal);
+        return Fail(error, systemError, ENOTTY);
     }
     int lockError = 0;
     if (!LockExclusive(fd.Get(), lockError)) {
-        return Fail(error, ClassifyOpenError(lockError));
+        return Fail(error, systemError, lockError);
     }
     if (error != nullptr) {
         *error = OpenError::None;
+    }
+    if (systemError != nullptr) {
+        *systemError = 0;
     }
     return std::unique_ptr<SerialPort>(new SerialPort(std::move(fd)));
 }

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <memory>
 
 #include "platform/ui/Gdi.h"
 #include "platform/ui/UpDownSteps.h"
@@ -288,6 +290,21 @@ class StaticWindow final : public NativeWindow {
 
 // ---- edit ------------------------------------------------------------------------
 
+// A line edit that lets its window ask the parent for colours before each paint.
+class EditWidget final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> beforePaint;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (beforePaint) {
+            beforePaint();
+        }
+        QLineEdit::paintEvent(event);
+    }
+};
+
 class EditWindow final : public NativeWindow {
   public:
     using NativeWindow::NativeWindow;
@@ -309,9 +326,43 @@ class EditWindow final : public NativeWindow {
         }
     }
     void Wire() {
-        auto* e = qobject_cast<QLineEdit*>(Widget());
+        auto* e = static_cast<EditWidget*>(Widget());
         QObject::connect(e, &QLineEdit::textChanged, e, [this] { NotifyParent(EN_CHANGE); });
+        ownText_ = e->palette().color(QPalette::Active, QPalette::Text);
+        e->beforePaint = [this] { AskParentForColours(); };
     }
+
+  private:
+    // As the platform does before an edit control paints: the parent gets
+    // WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC for a read-only or disabled edit)
+    // with a context holding the control's own text colour, and the colour
+    // it leaves there is the one the text is drawn in.
+    void AskParentForColours() {
+        auto* e = static_cast<EditWidget*>(Widget());
+        if (Parent() == nullptr || e == nullptr) {
+            return;
+        }
+        if (!colours_) {
+            colours_ = std::make_unique<CDC>();
+            colours_->CreateCompatibleDC(nullptr);
+        }
+        colours_->SetTextColor(RGB(ownText_.red(), ownText_.green(), ownText_.blue()));
+        const bool staticKind = e->isReadOnly() || !e->isEnabled();
+        Parent()->Dispatch(staticKind ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                           reinterpret_cast<WPARAM>(colours_->GetSafeHdc()),
+                           reinterpret_cast<LPARAM>(this));
+        const COLORREF chosen = colours_->GetTextColor();
+        const QColor wanted(GetRValue(chosen), GetGValue(chosen), GetBValue(chosen));
+        if (e->palette().color(QPalette::Active, QPalette::Text) != wanted) {
+            QPalette palette = e->palette();
+            palette.setColor(QPalette::Active, QPalette::Text, wanted);
+            palette.setColor(QPalette::Inactive, QPalette::Text, wanted);
+            e->setPalette(palette);
+        }
+    }
+
+    QColor ownText_;
+    std::unique_ptr<CDC> colours_;
 };
 
 // ---- combo box -------------------------------------------------------------------
@@ -659,7 +710,7 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& requestedCl
         widget = std::make_unique<StaticWidget>(parentWidget, style);
     } else if (className == "Edit") {
         window = std::make_unique<EditWindow>(className, id, style, exStyle, &parent);
-        auto edit = std::make_unique<QLineEdit>(parentWidget);
+        auto edit = std::make_unique<EditWidget>(parentWidget);
         edit->setReadOnly((style & ES_READONLY) != 0);
         edit->setFrame((style & WS_BORDER) != 0);
         widget = std::move(edit);
