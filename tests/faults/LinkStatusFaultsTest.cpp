@@ -4,13 +4,16 @@
 // line, a live controller and one that stops sending. The readouts are
 // greyed while telemetry is stale, and drawn as before once it is back.
 #include <linux/capability.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <regex>
 
+#include "platform/sys/posix/UniqueFd.h"
 #include "tests/faults/PanelHarness.h"
 
 namespace faults {
@@ -118,14 +121,21 @@ TEST_F(LinkStatusLine, EachOpenFailureIsNamedWithItsRealCause) {
                  std::pair<std::shared_ptr<PtyPeer>, std::shared_ptr<SerialPort>>>(peer, holder);
          },
          "SIM0: in use by another program"},
-        {"a device that is no terminal",
+        {"a terminal whose line is not ready",
          [](const std::string& folder) -> Cause {
-             if (::symlink("/dev/null", (folder + "/BAD0").c_str()) != 0) {
-                 ADD_FAILURE() << "cannot link BAD0";
+             // The terminal side of a pseudo-terminal exists as soon as its
+             // master does, but refuses every open (EIO) until the master
+             // unlocks it.
+             auto master = std::make_shared<UniqueFd>(::posix_openpt(O_RDWR | O_NOCTTY));
+             char name[128] = {};
+             if (!*master || ::grantpt(master->Get()) != 0 ||
+                 ::ptsname_r(master->Get(), name, sizeof name) != 0 ||
+                 ::symlink(name, (folder + "/BAD0").c_str()) != 0) {
+                 ADD_FAILURE() << "cannot make a locked terminal BAD0";
              }
-             return nullptr;
+             return master;
          },
-         "BAD0: cannot open (Inappropriate ioctl for device)"},
+         "BAD0: cannot open (Input/output error)"},
         {"a line that is open but silent",
          [](const std::string& folder) -> Cause {
              auto peer = std::make_shared<PtyPeer>();

@@ -155,6 +155,8 @@ TEST(RateEntry, IsTheSelectionOrTheLastEntryPastTheList) {
         EXPECT_EQ(panel::RateEntryFor(c.selection, c.entries), c.shown)
             << int{c.selection} << " of " << c.entries;
     }
+}
+
 TEST(Layout, LargestFittingFindsTheEdgeOfWhatFits) {
     // Fits up to `limit`; the search must find exactly that, and ask no
     // height outside the range.
