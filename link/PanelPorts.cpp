@@ -53,9 +53,16 @@ void CTarvexDlg::RefreshPortList() {
 
     if (kept) {
         m_cbPort.SetCurSel(static_cast<int>(*kept));
+        RefreshLinkStatus();
         return;
     }
     ResetReadouts();
+    if (!names->empty() && m_strPortName != CString(names->front())) {
+        // Another port: back to the locked phase before the name changes.
+        // The transmit tick runs on this thread, so nothing is sent between
+        // the two.
+        ReturnToLockedPhase();
+    }
     {
         // The new name and the close in one hold of the lock, so that the
         // window waits for the worker at most once (one open attempt and its
@@ -63,10 +70,12 @@ void CTarvexDlg::RefreshPortList() {
         PortLockGuard guard(m_hPortLock);
         if (!names->empty()) {
             m_strPortName = CString(names->front());
+            m_linkStatus.SetOpening();
         }
         m_hPort.Close();
     }
     m_cbPort.SetCurSel(0);
+    RefreshLinkStatus();
 }
 
 BOOL CTarvexDlg::OnDeviceChange(UINT eventType, DWORD_PTR) {
@@ -80,15 +89,20 @@ void CTarvexDlg::OnPortChange() {
     CString chosen;
     m_cbPort.GetWindowText(chosen);
     if (chosen != m_strPortName) {
+        // Another port: back to the locked phase before the name changes, so
+        // that the first frame on the new port carries no command.
+        ReturnToLockedPhase();
         bool wasOpen = false;
         {
             PortLockGuard guard(m_hPortLock);
             m_strPortName = chosen;
+            m_linkStatus.SetOpening();
             wasOpen = m_hPort.Close();
         }
         if (wasOpen) {
             ResetReadouts();
         }
+        RefreshLinkStatus();
     }
     if (CWnd* engineStatus = GetDlgItem(IDC_ENGINE_STATUS)) {
         engineStatus->SetFocus();

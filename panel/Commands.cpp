@@ -112,6 +112,33 @@ void CTarvexDlg::OnEnableCtrl() {
     m_btnEnableCtrl.ShowWindow(SW_HIDE);
 }
 
+void CTarvexDlg::ReturnToLockedPhase() {
+    m_btnStop.EnableWindow(FALSE);
+    m_btnReady.EnableWindow(FALSE);
+    m_btnStart.EnableWindow(FALSE);
+    // A drag still in progress ends here as it does when the cursor leaves
+    // the stick: committed, and the cursor let go. Its last report comes
+    // before the throttle is cleared below.
+    m_throttleStick.EnableWindow(FALSE);
+    m_throttleStick.SendMessage(WM_MOUSELEAVE);
+    m_throttleStick.SetPos(0);
+    m_throttleStick.Invalidate(TRUE);
+
+    m_btnStop.m_crFill = panel::kTileIdle;
+    m_btnStop.Invalidate(TRUE);
+    m_btnReady.m_crFill = panel::kTileIdle;
+    m_btnReady.Invalidate(TRUE);
+    m_btnStart.m_crFill = panel::kTileIdle;
+    m_btnStart.Invalidate(TRUE);
+    m_btnEnableCtrl.ShowWindow(SW_SHOW);
+
+    m_link.modeCmd = 0;
+    m_link.throttleCmd = 0;
+    m_link.testCmd = 0;
+    m_link.ignPumpCmd = 0;
+    m_link.rpmAccCmd = 0;
+}
+
 void CTarvexDlg::OnUpdateRateChange() {
     m_link.rateSelection = static_cast<std::uint8_t>(m_cbUpdateRate.GetCurSel());
 }

@@ -1,6 +1,7 @@
 // The panel's members, data exchange, dispatch table, start-up and stop.
 #include "panel/TarvexDlg.h"
 
+#include "TarvexVersion.h"
 #include "link/LinkWorker.h"
 #include "panel/AboutDlg.h"
 #include "panel/PanelLogic.h"
@@ -52,7 +53,10 @@ BEGIN_MESSAGE_MAP(CTarvexDlg, CDialog)
     ON_WM_DEVICECHANGE()
     ON_WM_QUERYDRAGICON()
     ON_WM_DESTROY()
+    ON_WM_CLOSE()
     ON_MESSAGE(WM_ECU_UPDATE, &CTarvexDlg::OnEcuUpdate)
+    ON_MESSAGE(WM_LINK_STATUS, &CTarvexDlg::OnLinkStatus)
+    ON_WM_CTLCOLOR()
     ON_CBN_SELCHANGE(IDC_PORT, &CTarvexDlg::OnPortChange)
     ON_WM_TIMER()
     ON_STN_CLICKED(IDC_MODE_STOP, &CTarvexDlg::OnModeStop)
@@ -74,7 +78,11 @@ END_MESSAGE_MAP()
 // clang-format on
 
 void CTarvexDlg::ResetReadouts() {
-    m_cbUpdateRate.SetCurSel(0);
+    // The list shows the rate that the link keeps asking for: the chosen rate
+    // outlives a port change, so showing "20Hz" here would show a rate that
+    // is not the one requested. Selecting sends no notification, so the
+    // chosen rate itself stays as it is.
+    m_cbUpdateRate.SetCurSel(panel::RateEntryFor(m_link.rateSelection, m_cbUpdateRate.GetCount()));
     m_strEngineStatus.Empty();
     m_strErrorCode.Empty();
     m_strRpm.Empty();
@@ -106,7 +114,7 @@ BOOL CTarvexDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
-    SetWindowText("Tarvex V0.1.9");
+    SetWindowText("Tarvex V" TARVEX_VERSION);
 
     ResetReadouts();
     SetActionButtonsEnabled(FALSE);
@@ -167,6 +175,43 @@ void CTarvexDlg::OnDestroy() {
     // Nothing of the link acts after this returns: the worker honours the
     // stop at every pause and port call, and the wait ends with its thread.
     m_worker.Stop();
+}
+
+bool CTarvexDlg::EndingNeedsConfirmation() const {
+    return panel::EndingNeedsConfirmation(m_hPort.IsOpen(), m_link.engineState);
+}
+
+void CTarvexDlg::OnOK() {
+    if (EndingNeedsConfirmation()) {
+        return;  // a stray Enter on a readout
+    }
+    CDialog::OnOK();
+}
+
+void CTarvexDlg::OnCancel() {
+    if (EndingNeedsConfirmation()) {
+        return;  // a stray Esc
+    }
+    CDialog::OnCancel();
+}
+
+void CTarvexDlg::OnClose() {
+    if (EndingNeedsConfirmation()) {
+        // One question at a time: a close asked for while it is open (a
+        // posted WM_CLOSE) waits for its answer. The transmit tick and the
+        // refresh go on while it is open.
+        if (m_bAskingToClose) {
+            return;
+        }
+        m_bAskingToClose = true;
+        const int answer = MessageBox(m_hWnd, panel::kCloseQuestion, panel::kCloseQuestionCaption,
+                                      MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        m_bAskingToClose = false;
+        if (answer != IDYES || m_hWnd == nullptr) {
+            return;
+        }
+    }
+    EndDialog(IDCANCEL);
 }
 
 void CTarvexDlg::SetActionButtonsEnabled(BOOL enabled) {

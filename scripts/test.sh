@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds Tarvex and runs every test: the bounded fuzz run, the
 # ThreadSanitizer build, the AddressSanitizer + UndefinedBehaviorSanitizer
-# build, the plain build (unit, widget and whole-program tests), and last
-# the Windows build (mingw-w64), whose tests run under Wine in a private
-# mount namespace that no serial device can be reached from.
+# build, and last the plain build, a Release build as a packager makes it
+# (unit, widget, whole-program and package tests). Every build here treats
+# warnings in our own code as errors (TARVEX_WERROR); a user's build does not.
+# Last, the Windows build (mingw-w64), whose tests run under Wine in a
+# private mount namespace that no serial device can be reached from.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -15,7 +17,7 @@ jobs="$(nproc)"
 
 configure_and_build() {   # <dir> <cmake args...>
     local dir="$1"; shift
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S "$root" -B "$dir" -G Ninja -DTARVEX_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
@@ -41,8 +43,8 @@ configure_and_build build/asan -DTARVEX_SANITIZE=address -DCMAKE_BUILD_TYPE=RelW
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     run_ctest build/asan
 
-echo "== plain build"
-configure_and_build build/default -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== plain build (Release)"
+configure_and_build build/default -DCMAKE_BUILD_TYPE=Release
 run_ctest build/default
 
 echo "== windows (mingw-w64, Wine)"

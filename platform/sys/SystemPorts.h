@@ -4,7 +4,7 @@
 // implements them with what its system offers:
 //   - POSIX and Linux: the kernel's serial ports from sysfs and the virtual
 //     ports in a private per-user folder (see PortRegistry.h); an inotify
-//     watch of /dev and that folder for the notice;
+//     watch of /dev, /dev/pts and that folder for the notice;
 //   - Windows: the registry's serial-device map, \\.\<name>; the system
 //     broadcasts its own notice (WM_DEVICECHANGE) to every top-level window,
 //     so the watch does nothing.
@@ -23,11 +23,16 @@
 // which names its virtual ports folder where the system has one.
 [[nodiscard]] PortSources SystemPortSources(std::string_view program);
 
-// Opens the port listed as `name`. Refuses names that could lead anywhere
-// else, anything that is not a serial line, and every system console.
+// Opens the port listed as `name`, making the listing's checks again.
+// Refuses names that could lead anywhere else, anything that is not a serial
+// line, every system console and (on Linux) a session's controlling
+// terminal or a virtual link outside a private folder. `systemError` (when
+// given) gets the system's error number behind a failure, or 0 when the
+// refusal is one of these rules.
 [[nodiscard]] std::unique_ptr<SerialPort> OpenListedPort(const std::string& name,
                                                          const PortSources& sources,
-                                                         OpenError* error = nullptr);
+                                                         OpenError* error = nullptr,
+                                                         int* systemError = nullptr);
 
 // `onChange` runs (on a thread of the watch) whenever the set of ports may
 // have changed, without saying what changed; the watch ends with its object.

@@ -260,7 +260,10 @@ TEST(StickWheel, ChangesNothingDuringADrag) {
     });
 }
 
-TEST(StickDisabled, TakesNoDragButMovesWithTheWheel) {
+// A disabled window takes no input: neither a drag nor the wheel turned over
+// it moves the value. The stick's own wheel handling does not look at the
+// enabled state, so a wheel message sent to it directly still moves it.
+TEST(StickDisabled, TakesNoDragAndNoWheelButAWheelMessageSentToItStillMoves) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
         host.m_stick.EnableWindow(FALSE);
@@ -268,8 +271,11 @@ TEST(StickDisabled, TakesNoDragButMovesWithTheWheel) {
         MoveTo(host.m_stick, {45, 100});
         ReleaseAt(host.m_stick, {45, 100});
         EXPECT_FALSE(host.m_stick.m_bDragging);
-        EXPECT_TRUE(host.stickChanges.empty());
         TurnWheel(host.m_stick, 120);
+        TurnWheel(host.m_stick, -120);
+        EXPECT_EQ(host.m_stick.m_nPos, 500);
+        EXPECT_TRUE(host.stickChanges.empty());
+        host.m_stick.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
         EXPECT_EQ(host.stickChanges, Changes({510}));
     });
 }

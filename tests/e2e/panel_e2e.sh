@@ -20,7 +20,7 @@ fail() {
     exit 1
 }
 
-start_x_session 1280x800 90 || fail "no X session"
+start_x_session 1920x1080 90 || fail "no X session"
 
 # The controller runs four times faster, so the engine is soon running.
 "$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &
@@ -82,7 +82,79 @@ grep -q "No Error" "$work/telemetry.txt" || fail "the readouts show no telemetry
 grep -q "EngineStatus" "$work/telemetry.txt" || fail "the labels are not shown"
 echo "ok: telemetry shows"
 
+# Only these mode frames reached the controller after line $1 (a regular
+# expression of "command" lines); fails when any other one did, or none.
+only_commands() {
+    local from="$1" allowed="$2" what="$3" seen
+    seen="$(tail -n +$((from + 1)) "$sim_log" | grep '^command ' || true)"
+    [[ -n "$seen" ]] || fail "$what: no frame reached the controller"
+    if grep -qvE "^command ($allowed)\$" <<<"$seen"; then
+        fail "$what: unexpected $(grep -vE "^command ($allowed)\$" <<<"$seen" | sort -u | tr '\n' ' ')"
+    fi
+    echo "ok: $what"
+}
+# Sends key strokes to whatever window has the focus, as the operator's
+# keyboard does (the window manager sees them too).
+keys_to() {  # <window> <keys...>
+    local target="$1"; shift
+    xdotool windowactivate --sync "$target" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers "$@"
+}
+# The panel is still there and the ticks still reach the controller.
+panel_runs() {  # <what>
+    local n
+    kill -0 "$panel_pid" 2>/dev/null || fail "$1 ended the panel"
+    n=$(lines); sleep 0.3
+    [[ "$(lines)" -gt $((n + 5)) ]] || fail "$1: the ticks stopped"
+    echo "ok: the panel runs on after $1"
+}
+question_window() {  # prints the window of the close question, once shown
+    local q=""
+    for _ in $(seq 50); do
+        q="$(xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null | head -n 1 || true)"
+        [[ -n "$q" ]] && { echo "$q"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# A locked control takes no input: three wheel notches over the stick before
+# "Enable Ctrl" leave the mode frame at 10 00, and the Stop that "Enable
+# Ctrl" sends carries throttle 0.
+n=$(lines)
+# shellcheck disable=SC2046
+xdotool mousemove --window "$window" $(at 229 86)
+for _ in 1 2 3; do xdotool click 4; done
+sleep 0.5
+only_commands "$n" "10 00" "the wheel over the locked stick moves nothing"
+# The status line under the port list says what the link is doing. Its text
+# is small, so it is cut out and enlarged for OCR.
+status_line() {
+    local x=$((7 * client_w / 264)) y=$((21 * client_h / 173))
+    local w=$((54 * client_w / 264)) h=$((8 * client_h / 173))
+    import -window "$window" "$work/status.png"
+    convert "$work/status.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
+        -resize 400% "$work/status-ocr.png"
+    tesseract "$work/status-ocr.png" - --psm 6 2>/dev/null | tr '\n' ' '
+}
+# Waits until the status line matches an extended regular expression.
+expect_status() {
+    local pattern="$1" what="$2" text=""
+    for _ in $(seq 20); do
+        text="$(status_line)"
+        if grep -Eq "$pattern" <<<"$text"; then
+            echo "ok: $what: status line '$text'"
+            return 0
+        fi
+        sleep 0.5
+    done
+    fail "$what: the status line reads '$text'"
+}
+expect_status 'SIM[0O]: *[0-9]+ *frames/s' "live telemetry"
+
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
+sleep 0.3
+only_commands "$n" "10 00|14 00" "Enable Ctrl asks for Stop at throttle 0"
 n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug"
 n=$(lines); click_at 133 92;  expect_command "$n" "30 00" "ignition pump upper arrow"
 expect_command "$n" "40 [0-9A-F][0-9A-F]" "ignition pump setting"
@@ -104,25 +176,92 @@ sleep 2
 import -window root "$out/screenshot.png"
 echo "screenshot: $out/screenshot.png"
 
+# The engine runs: a stray Esc, or Enter on a readout, does not end the panel.
+keys_to "$window" Escape
+sleep 0.3
+panel_runs "Esc while the engine runs"
+click_at 150 30   # the EngineStatus readout
+keys_to "$window" Return
+sleep 0.3
+panel_runs "Enter on a readout while the engine runs"
+
+# Alt+F4 (the window manager's close) asks first; the ticks go on while the
+# question waits, Esc gives no answer, and Enter takes the default, No.
+keys_to "$window" alt+F4
+question="$(question_window)" || fail "Alt+F4 while the engine runs did not ask"
+echo "ok: Alt+F4 asks first"
+import -window root "$out/question.png"
+n=$(lines); sleep 0.5
+[[ "$(lines)" -gt $((n + 10)) ]] || fail "the ticks stopped while the question was open"
+keys_to "$question" Escape
+sleep 0.3
+xdotool search --onlyvisible --name '^Tarvex$' >/dev/null 2>&1 || fail "Esc answered the question"
+keys_to "$question" Return
+wait_for 30 sh -c "! xdotool search --onlyvisible --name '^Tarvex\$'" || fail "Enter did not answer the question"
+panel_runs "No to the question"
+# The controller stops sending with its line up (stopped, not unplugged):
+# after two seconds the line says how long telemetry has been missing; when
+# it sends again the rate is back.
+kill -STOP "${pids[2]}"
+expect_status 'SIM[0O]: *no telemetry for [0-9]+ *s' "controller stopped"
+kill -CONT "${pids[2]}"
+expect_status 'SIM[0O]: *[0-9]+ *frames/s' "controller sends again"
+
 # Hot-plug: a second controller appears, then the first one goes away. The
-# panel moves to the port that is left and carries on with the same commands.
+# panel moves to the port that is left, locked again: the new controller
+# hears only the locked mode frame until its own "Enable Ctrl".
 "$ecusim" --print-commands --name SIM1 >"$work/sim1.log" 2>&1 &
 pids+=($!)
 wait_for 100 grep -q '^SIM1 -> ' "$work/sim1.log" || fail "the second controller did not publish SIM1"
 sleep 0.5
 grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
 kill "${pids[2]}"
-wait_for 50 grep -q '^command 1C 32$' "$work/sim1.log" ||
-    fail "after SIM0 went away the panel did not move to SIM1"
-echo "ok: the panel follows the ports that come and go"
 sim_log="$work/sim1.log"
+wait_for 50 grep -q '^command 10 00$' "$sim_log" ||
+    fail "after SIM0 went away the panel did not move to SIM1"
+# shellcheck disable=SC2046
+xdotool mousemove --window "$window" $(at 229 86)
+for _ in 1 2 3; do xdotool click 4; done
+sleep 1
+only_commands 0 "10 00" "SIM1 hears only the locked mode frame, Start at 50 never reaches it"
+n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on SIM1"
+only_commands 0 "10 00|14 00" "SIM1's own Enable Ctrl asks for Stop at throttle 0"
+n=$(lines); click_at 34 106;  expect_command "$n" "18 00" "Ready tile on SIM1"
+sleep 1   # the panel hears that SIM1's engine is Ready, not stopped
 
-# Esc ends the program; afterwards nothing more is sent.
-xdotool key --window "$window" Escape
-wait_for 50 sh -c "! kill -0 $panel_pid" || fail "Esc did not end the panel"
+# Alt+F4 again; this time Yes (Shift+Tab from No, then Enter) ends the panel,
+# and nothing is sent afterwards.
+keys_to "$window" alt+F4
+question="$(question_window)" || fail "Alt+F4 with the engine Ready did not ask"
+keys_to "$question" shift+Tab Return
+wait_for 50 sh -c "! kill -0 $panel_pid" || fail "Yes did not end the panel"
 wait "$panel_pid" || fail "the panel ended with status $?"
 n=$(lines)
 sleep 0.5
 [[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
-echo "ok: Esc ends the panel, nothing is sent afterwards"
+echo "ok: Yes ends the panel, nothing is sent afterwards"
+
+# A new panel on the same controller starts locked; once "Enable Ctrl" has
+# stopped the engine, Esc ends the panel at once, as before.
+"$tarvex" >"$work/panel.log" 2>&1 &
+panel_pid=$!
+pids+=("$panel_pid")
+window=""
+for _ in $(seq 100); do
+    window="$(xdotool search --onlyvisible --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
+    [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || fail "the second panel did not show"
+wait_for 50 sh -c "xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT" ||
+    fail "the second panel is not maximised"
+n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on the second panel"
+sleep 1.5  # SIM1's engine goes from Ready to Stop, and the panel hears it
+keys_to "$window" Escape
+wait_for 50 sh -c "! kill -0 $panel_pid" || fail "Esc with the engine stopped did not end the panel"
+wait "$panel_pid" || fail "the panel ended with status $?"
+n=$(lines)
+sleep 0.5
+[[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
+echo "ok: with the engine stopped Esc ends the panel, nothing is sent afterwards"
 echo "1 passed, 0 failed"

@@ -2,11 +2,16 @@
 // port that keeps failing to open (the worker pausing 200 ms with the port
 // lock held), and a port being polled. DoModal returns promptly and nothing
 // reaches the line after it has returned.
+//
+// And closing it while the engine runs: a stray Esc or Enter does not end the
+// panel, and the close box and the system menu's Close ask first.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QPushButton>
 #include <cstdio>
 
+#include "platform/ui/qt/NativeWindow.h"
 #include "tests/faults/PanelHarness.h"
 
 namespace faults {
@@ -33,9 +38,11 @@ TEST_P(ClosingInEveryLinkState, DoModalReturnsPromptlyAndNothingIsSentAfterwards
     if (c.state == LinkState::Polling) {
         controller = std::make_unique<LiveController>(Folder(), "SIM0");
     }
+    std::unique_ptr<BusyPort> busy;
     if (c.state == LinkState::OpenFailing) {
-        // A character device that is no terminal: listed, chosen, never opened.
-        ASSERT_EQ(::symlink("/dev/null", (Folder() + "/BAD0").c_str()), 0);
+        // A line held by another program: listed, chosen, never opened.
+        busy = std::make_unique<BusyPort>(Folder(), "BAD0");
+        ASSERT_TRUE(busy->Held());
     }
 
     CTarvexDlg dlg;
@@ -92,6 +99,201 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"polling_escape", LinkState::Polling, CloseBy::Escape},
                       CloseCase{"polling_close_box", LinkState::Polling, CloseBy::CloseBox}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// ---- Closing while the engine runs ------------------------------------------------
+
+constexpr std::uint8_t kRunning = 11;
+
+std::size_t ModeFramesIn(const std::vector<ecusim::Command>& commands) {
+    return static_cast<std::size_t>(
+        std::count_if(commands.begin(), commands.end(),
+                      [](const ecusim::Command& c) { return (c.code & 0xF0) == 0x10; }));
+}
+
+// What the operator met while the close question was open.
+struct QuestionSeen {
+    bool shown = false;
+    std::string caption;
+    std::string text;
+    std::vector<std::string> buttons;
+    std::string focused;
+    std::size_t framesWhileOpen = 0;
+};
+
+std::string NativeText(QWidget* widget) {
+    const platform::NativeWindow* window = platform::NativeWindow::FromWidget(widget);
+    return window != nullptr ? window->Text() : std::string();
+}
+
+// Once the question shows: looks at it, lets the controller count the frames
+// that keep coming for a while, then answers with a click on `answer`.
+void AnswerTheQuestion(CTarvexDlg& panel, LiveController& controller, const char* answer,
+                       QuestionSeen& seen) {
+    QTimer::singleShot(0, [&panel, &controller, answer, &seen] {
+        QWidget* box = nullptr;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                box = modal != nullptr && modal != panel.GetWidget() ? modal : nullptr;
+                return box != nullptr && box->isVisible();
+            },
+            2000ms))
+            << "no question was shown";
+        seen.shown = true;
+        seen.caption = box->windowTitle().toStdString();
+        QPushButton* chosen = nullptr;
+        for (QWidget* child : box->findChildren<QWidget*>()) {
+            if (auto* button = qobject_cast<QPushButton*>(child)) {
+                seen.buttons.push_back(button->text().toStdString());
+                if (button->text() == QString::fromLatin1(answer)) {
+                    chosen = button;
+                }
+            } else if (!NativeText(child).empty()) {
+                seen.text = NativeText(child);
+            }
+        }
+        if (QWidget* focus = box->focusWidget()) {
+            seen.focused = NativeText(focus);
+        }
+        (void)controller.TakeCommands();
+        QTest::qWait(300);
+        seen.framesWhileOpen = ModeFramesIn(controller.TakeCommands());
+        ASSERT_NE(chosen, nullptr) << "no button " << answer;
+        QTest::mouseClick(chosen, Qt::LeftButton);
+    });
+}
+
+// The controller reports a state and the panel has shown it.
+void EngineReports(CTarvexDlg& panel, LiveController& controller, std::uint8_t state) {
+    controller.ReportEngineState(state);
+    ASSERT_TRUE(WaitUntil([&] { return panel.m_link.engineState == state; }, 2000ms));
+}
+
+enum class Asks { No, AnsweredNo, AnsweredYes };
+
+struct RunningCloseCase {
+    const char* name;
+    std::function<void(CTarvexDlg&)> act;
+    Asks asks;
+};
+
+class ClosingWhileTheEngineRuns : public PanelFaultTest,
+                                  public ::testing::WithParamInterface<RunningCloseCase> {};
+
+TEST_P(ClosingWhileTheEngineRuns, NeedsAClearYesAndTheLinkGoesOnUntilThen) {
+    const RunningCloseCase& c = GetParam();
+    LiveController controller(Folder(), "SIM0");
+    CTarvexDlg dlg;
+    QuestionSeen seen;
+    bool openAfterwards = false;
+    std::size_t framesAfterwards = 0;
+    const INT_PTR result = RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_TRUE(WaitUntil([&] { return ModeFramesIn(controller.TakeCommands()) > 0; }, 5000ms));
+        EngineReports(panel, controller, kRunning);
+        if (c.asks != Asks::No) {
+            AnswerTheQuestion(panel, controller, c.asks == Asks::AnsweredYes ? "Yes" : "No", seen);
+        }
+        c.act(panel);
+        QTest::qWait(100);
+        openAfterwards = panel.GetSafeHwnd() != nullptr && panel.GetWidget()->isVisible();
+        if (!openAfterwards) {
+            return;
+        }
+        (void)controller.TakeCommands();
+        QTest::qWait(200);
+        framesAfterwards = ModeFramesIn(controller.TakeCommands());
+        // Stopped, the panel ends as before (the harness closes it).
+        EngineReports(panel, controller, 0);
+    });
+    EXPECT_EQ(seen.shown, c.asks != Asks::No) << c.name;
+    if (seen.shown) {
+        EXPECT_EQ(seen.caption, "Tarvex");
+        EXPECT_EQ(seen.text, "The engine is not stopped. Close Tarvex anyway?");
+        EXPECT_EQ(seen.buttons, (std::vector<std::string>{"Yes", "No"}));
+        EXPECT_EQ(seen.focused, "&No") << "No must be the default";
+        EXPECT_GE(seen.framesWhileOpen, 5U)
+            << "the transmit tick stopped while the question was open";
+    }
+    if (c.asks == Asks::AnsweredYes) {
+        EXPECT_FALSE(openAfterwards) << c.name;
+        EXPECT_EQ(result, IDCANCEL);
+    } else {
+        EXPECT_TRUE(openAfterwards) << c.name << " ended the panel while the engine ran";
+        EXPECT_GE(framesAfterwards, 5U) << "the link stopped after " << c.name;
+    }
+    EXPECT_FALSE(dlg.m_worker.Joinable());
+}
+
+QWidget* Readout(CTarvexDlg& panel) {
+    QWidget* readout = panel.GetDlgItem(IDC_ENGINE_STATUS)->GetWidget();
+    readout->setFocus();
+    return readout;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ClosingWhileTheEngineRuns,
+    ::testing::Values(
+        RunningCloseCase{"Esc", [](CTarvexDlg& p) { QTest::keyClick(Readout(p), Qt::Key_Escape); },
+                         Asks::No},
+        RunningCloseCase{"Enter_on_a_readout",
+                         [](CTarvexDlg& p) { QTest::keyClick(Readout(p), Qt::Key_Return); },
+                         Asks::No},
+        RunningCloseCase{"close_box_then_No", [](CTarvexDlg& p) { p.GetWidget()->close(); },
+                         Asks::AnsweredNo},
+        RunningCloseCase{"close_box_then_Yes", [](CTarvexDlg& p) { p.GetWidget()->close(); },
+                         Asks::AnsweredYes},
+        RunningCloseCase{"system_menu_Close_then_No",
+                         [](CTarvexDlg& p) { p.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); },
+                         Asks::AnsweredNo},
+        RunningCloseCase{"system_menu_Close_then_Yes",
+                         [](CTarvexDlg& p) { p.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); },
+                         Asks::AnsweredYes}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The other side of the rule: with the engine stopped, or with no port open
+// (whatever the last report said), Esc, Enter and the close box end the
+// panel at once, without a question.
+struct FreeEndingCase {
+    const char* name;
+    bool portOpen;
+    std::function<void(CTarvexDlg&)> act;
+    INT_PTR result;
+};
+
+TEST_F(PanelFaultTest, WithTheEngineStoppedOrNoPortOpenThePanelEndsAtOnce) {
+    const FreeEndingCase cases[] = {
+        {"Esc, engine stopped", true,
+         [](CTarvexDlg& p) { QTest::keyClick(Readout(p), Qt::Key_Escape); }, IDCANCEL},
+        {"Enter, engine stopped", true,
+         [](CTarvexDlg& p) { QTest::keyClick(Readout(p), Qt::Key_Return); }, IDOK},
+        {"close box, engine stopped", true, [](CTarvexDlg& p) { p.GetWidget()->close(); },
+         IDCANCEL},
+        {"Esc, running when the port went", false,
+         [](CTarvexDlg& p) { QTest::keyClick(Readout(p), Qt::Key_Escape); }, IDCANCEL},
+        {"close box, running when the port went", false,
+         [](CTarvexDlg& p) { p.GetWidget()->close(); }, IDCANCEL},
+    };
+    for (const FreeEndingCase& c : cases) {
+        auto controller = std::make_unique<LiveController>(Folder(), "SIM0");
+        CTarvexDlg dlg;
+        Clock::time_point asked{};
+        const INT_PTR result = RunPanel(dlg, [&](CTarvexDlg& panel) {
+            ASSERT_TRUE(
+                WaitUntil([&] { return ModeFramesIn(controller->TakeCommands()) > 0; }, 5000ms));
+            if (!c.portOpen) {
+                EngineReports(panel, *controller, kRunning);
+                controller->HangUp();
+                ASSERT_TRUE(WaitUntil([&] { return !panel.m_hPort.IsOpen(); }, 2000ms));
+                ASSERT_EQ(panel.m_link.engineState, kRunning);
+            }
+            asked = Clock::now();
+            c.act(panel);
+            EXPECT_FALSE(panel.GetWidget()->isVisible()) << c.name << ": the panel did not end";
+        });
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_LT(Clock::now() - asked, kPromptly) << c.name;
+    }
+}
 
 }  // namespace
 }  // namespace faults

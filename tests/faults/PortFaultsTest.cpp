@@ -2,10 +2,13 @@
 // controllers many times, ports appearing and vanishing many times a second,
 // and the chosen adapter unplugged and plugged back. Throughout, the window
 // must keep handling its messages: a wait for the port lock lasts at most one
-// open attempt and the 200 ms pause after it.
+// open attempt and the 200 ms pause after it. And whenever another port is
+// chosen, the panel is locked again before anything is sent on it: commands
+// meant for one controller never reach another.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QWheelEvent>
 #include <cstdio>
 #include <random>
 
@@ -101,7 +104,8 @@ TEST_F(PortSwitching, FramesGoOnlyToTheChosenControllerAndTheWindowNeverFreezes)
 // at once after it. A pick must still get the lock within one attempt and
 // that pause, not lose the race to the worker again and again.
 TEST_F(PortSwitching, APickWhileTheChosenPortFailsToOpenTakesAtMostOneRetry) {
-    ASSERT_EQ(::symlink("/dev/null", (Folder() + "/BAD0").c_str()), 0);
+    const BusyPort busy(Folder(), "BAD0");  // held by another program
+    ASSERT_TRUE(busy.Held());
     LiveController sim0(Folder(), "SIM0");
     CTarvexDlg dlg;
     std::chrono::milliseconds longestPick{};
@@ -127,8 +131,8 @@ TEST_F(PortSwitching, APickWhileTheChosenPortFailsToOpenTakesAtMostOneRetry) {
 }
 
 // Links created and removed in a loop in the virtual ports folder: some lead
-// to a live terminal, some to a device that is no terminal (it fails to
-// open), some lead nowhere.
+// to a live terminal, some to a device that is no serial line (never
+// listed), some lead nowhere.
 class PortChurn {
   public:
     PortChurn(std::string folder, std::string terminal, bool includeChosen)
@@ -159,7 +163,7 @@ class PortChurn {
     }
     std::string TargetOf(const std::string& name) const {
         if (name.rfind("BAD", 0) == 0) {
-            return "/dev/null";  // a character device that is no terminal
+            return "/dev/null";  // a character device that is no serial line: never listed
         }
         if (name.rfind("GONE", 0) == 0) {
             return folder_ + "/nowhere";
@@ -323,6 +327,145 @@ TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameNa
     });
     ReportGap("adapter unplugged and plugged back", gap);
     EXPECT_LT(gap, kNoFreeze);
+}
+
+// ---- Another controller ------------------------------------------------------------
+
+void WheelNotchesOver(CWnd& control, int notches) {
+    QWidget* widget = control.GetWidget();
+    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+    for (int i = 0; i < notches; ++i) {
+        QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+    }
+}
+
+bool Receives(LiveController& controller, ecusim::Command wanted) {
+    return WaitUntil(
+        [&] {
+            const std::vector<ecusim::Command> got = controller.TakeCommands();
+            return std::find(got.begin(), got.end(), wanted) != got.end();
+        },
+        kSoon);
+}
+
+// With real clicks and wheel notches: "Enable Ctrl", the Start tile, and the
+// stick three notches up; the controller gets Start at throttle 30.
+void StartAtThirty(CTarvexDlg& panel, LiveController& controller) {
+    QTest::mouseClick(panel.m_btnEnableCtrl.GetWidget(), Qt::LeftButton);
+    QTest::mouseClick(panel.m_btnStart.GetWidget(), Qt::LeftButton);
+    WheelNotchesOver(panel.m_throttleStick, 3);
+    ASSERT_EQ(panel.m_link.throttleCmd, 30);
+    ASSERT_TRUE(Receives(controller, {0x1C, 0x1E}))
+        << "Start at 30 did not reach " << controller.Name();
+}
+
+// A test and a setting asked for with real clicks, still waiting for the
+// next tick when the port changes.
+void AskForATestAndASetting(CTarvexDlg& panel) {
+    ASSERT_TRUE(
+        WaitUntil([&] { return panel.m_btnTestGlowPlug.IsWindowEnabled() != FALSE; }, kSoon));
+    ASSERT_TRUE(WaitUntil([&] { return panel.m_link.ignPumpVoltage != 0; }, kSoon));
+    QTest::mouseClick(panel.m_btnTestGlowPlug.GetWidget(), Qt::LeftButton);
+    QWidget* arrows = panel.GetDlgItem(IDC_IGN_PUMP_SPIN)->GetWidget();
+    QTest::mousePress(arrows, Qt::LeftButton, {}, QPoint(arrows->width() / 2, 1));
+    QTest::mouseRelease(arrows, Qt::LeftButton, {}, QPoint(arrows->width() / 2, 1));
+    ASSERT_NE(panel.m_link.testCmd, 0);
+    ASSERT_NE(panel.m_link.ignPumpCmd, 0);
+}
+
+struct SwitchCase {
+    const char* name;
+    void (*switchAway)(CTarvexDlg&, LiveController& first);
+};
+
+const SwitchCase kSwitches[] = {
+    {"the operator picks the other controller",
+     [](CTarvexDlg& panel, LiveController&) {
+         AskForATestAndASetting(panel);
+         PickPort(panel, /*last=*/true);  // before any tick can send them
+     }},
+    {"the chosen controller is unplugged",
+     [](CTarvexDlg&, LiveController& first) { first.HangUp(); }},
+};
+
+class AnotherController : public PanelFaultTest {};
+
+TEST_F(AnotherController, GetsOnlyTheLockedModeFrameUntilItsOwnEnableCtrl) {
+    for (const SwitchCase& c : kSwitches) {
+        SCOPED_TRACE(c.name);
+        LiveController sim0(Folder(), "SIM0");
+        LiveController sim1(Folder(), "SIM1");
+        const std::unique_ptr<DeviceWatch> watch = WatchDevices();
+        CTarvexDlg dlg;
+        RunPanel(dlg, [&](CTarvexDlg& panel) {
+            ASSERT_EQ(panel.m_strPortName.str(), "SIM0");
+            ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
+            StartAtThirty(panel, sim0);
+
+            c.switchAway(panel, sim0);
+            ASSERT_TRUE(WaitUntil([&] { return panel.m_strPortName.str() == "SIM1"; }, kSoon));
+
+            // Locked again, as before "Enable Ctrl", with nothing pending.
+            EXPECT_EQ(panel.m_link.modeCmd, 0);
+            EXPECT_EQ(panel.m_link.throttleCmd, 0);
+            EXPECT_EQ(panel.m_link.testCmd, 0);
+            EXPECT_EQ(panel.m_link.ignPumpCmd, 0);
+            EXPECT_EQ(panel.m_link.rpmAccCmd, 0);
+            EXPECT_EQ(panel.m_throttleStick.m_nPos, 0);
+            for (CColorButton* tile : {&panel.m_btnStop, &panel.m_btnReady, &panel.m_btnStart}) {
+                EXPECT_FALSE(tile->IsWindowEnabled());
+                EXPECT_EQ(tile->m_crFill, 0xB4B4B4U);
+            }
+            EXPECT_FALSE(panel.m_throttleStick.IsWindowEnabled());
+            EXPECT_TRUE(panel.m_btnEnableCtrl.IsWindowVisible());
+
+            // The other controller hears only the locked mode frame, also
+            // when the locked stick is turned.
+            std::vector<ecusim::Command> heard;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    const std::vector<ecusim::Command> got = sim1.TakeCommands();
+                    heard.insert(heard.end(), got.begin(), got.end());
+                    return heard.size() >= 5;
+                },
+                kSoon));
+            WheelNotchesOver(panel.m_throttleStick, 2);
+            QTest::qWait(300);
+            const std::vector<ecusim::Command> more = sim1.TakeCommands();
+            heard.insert(heard.end(), more.begin(), more.end());
+            for (const ecusim::Command& command : heard) {
+                EXPECT_EQ(command, (ecusim::Command{0x10, 0x00}))
+                    << std::hex << "SIM1 got " << +command.code << " " << +command.value;
+            }
+
+            // Its own "Enable Ctrl" asks it for Stop at throttle 0.
+            QTest::mouseClick(panel.m_btnEnableCtrl.GetWidget(), Qt::LeftButton);
+            EXPECT_TRUE(Receives(sim1, {0x14, 0x00}));
+        });
+    }
+}
+
+// A hang-up and the same port back: the same controller, so the panel keeps
+// its commands and carries on without a new "Enable Ctrl".
+TEST_F(AnotherController, TheSamePortPluggedBackKeepsItsCommands) {
+    auto sim0 = std::make_unique<LiveController>(Folder(), "SIM0");
+    if (SystemPortsSorted() != std::vector<std::string>{"SIM0"}) {
+        GTEST_SKIP() << "the machine has serial ports of its own, which would be chosen instead";
+    }
+    const std::unique_ptr<DeviceWatch> watch = WatchDevices();
+    CTarvexDlg dlg;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0->TakeCommands()) > 0; }, kSoon));
+        StartAtThirty(panel, *sim0);
+        sim0->HangUp();
+        ASSERT_TRUE(WaitUntil([&] { return !panel.m_hPort.IsOpen(); }, kSoon));
+        QTest::qWait(300);
+        sim0 = std::make_unique<LiveController>(Folder(), "SIM0");
+        EXPECT_TRUE(Receives(*sim0, {0x1C, 0x1E}));
+        EXPECT_FALSE(panel.m_btnEnableCtrl.IsWindowVisible());
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <vector>
 
 #include "PanelHarness.h"
 #include "panel/PanelLogic.h"
@@ -55,6 +56,32 @@ TEST(PanelLocked, TilesAndStickTakeNoClicksBeforeEnableCtrl) {
         EXPECT_EQ(Commands(panel.m_link), (CommandFields{0, 0, 0, 0, 0, 0}));
         EXPECT_EQ(panel.m_throttleStick.m_nPos, 0);
         EXPECT_EQ(Fills(panel), (TileFillsSeen{kIdle, kIdle, kIdle}));
+    });
+}
+
+// The frames the next tick would send.
+std::vector<std::uint8_t> NextFrames(EcuLink& link) {
+    const std::uint8_t* start = nullptr;
+    const std::uint16_t count = link.BuildCommandFrames(&start);
+    return {start, start + count};
+}
+
+// The wheel turned over the locked stick moves nothing: the mode frames
+// before "Enable Ctrl" and the Stop it asks for carry throttle 0.
+TEST(PanelLocked, TheWheelOverTheLockedStickChangesNothing) {
+    RunPanel([](CTarvexDlg& panel) {
+        for (int notch = 0; notch < 3; ++notch) {
+            Wheel(panel.m_throttleStick, 120);
+        }
+        QTest::qWait(20);
+        EXPECT_EQ(panel.m_throttleStick.m_nPos, 0);
+        EXPECT_EQ(Commands(panel.m_link), (CommandFields{0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(NextFrames(panel.m_link), (std::vector<std::uint8_t>{0xFF, 0x10, 0x00, 0xEC}));
+        ClickAt(panel.m_btnEnableCtrl, Centre(panel.m_btnEnableCtrl));
+        EXPECT_EQ(NextFrames(panel.m_link), (std::vector<std::uint8_t>{0xFF, 0x14, 0x00, 0xD7}));
+        // Unlocked, the same wheel moves the stick.
+        Wheel(panel.m_throttleStick, 120);
+        EXPECT_EQ(panel.m_link.throttleCmd, 10);
     });
 }
 
@@ -264,7 +291,7 @@ TEST(PanelSettings, RealClicksOnTheArrowsRaiseAndLower) {
 
 // ---- Update rate ----------------------------------------------------------------------
 
-TEST(PanelUpdateRate, TheChosenEntryIsTheRateAndAResetOnlyShowsTwentyHertz) {
+TEST(PanelUpdateRate, TheChosenEntryIsTheRateAndAResetShowsIt) {
     RunPanel([](CTarvexDlg& panel) {
         QWidget* list = panel.m_cbUpdateRate.GetWidget();
         list->setFocus();
@@ -275,7 +302,7 @@ TEST(PanelUpdateRate, TheChosenEntryIsTheRateAndAResetOnlyShowsTwentyHertz) {
         EXPECT_EQ(ControlText(panel, 1035), "100Hz");
 
         panel.ResetReadouts();
-        EXPECT_EQ(ControlText(panel, 1035), "20Hz");
+        EXPECT_EQ(ControlText(panel, 1035), "100Hz");
         EXPECT_EQ(panel.m_link.rateSelection, 2);
 
         panel.m_cbUpdateRate.SetCurSel(0);

@@ -12,6 +12,7 @@
 
 #include "../support/PtyPeer.h"
 #include "PanelHarness.h"
+#include "TarvexVersion.h"
 #include "link/LinkPorts.h"
 
 namespace panel_test {
@@ -65,7 +66,7 @@ TEST(PanelStart, TheFirstLayoutScalesFromTheTemplateOnceEverythingIsSetUp) {
     });
     ASSERT_TRUE(panel.first.seen);
     EXPECT_EQ(panel.first.scaledFrom, templateSize);
-    EXPECT_EQ(panel.first.title, "Tarvex V0.1.9");
+    EXPECT_EQ(panel.first.title, "Tarvex V" TARVEX_VERSION);
     EXPECT_NE(panel.first.workerThreadId, 0U) << "the worker starts before the panel is shown";
     EXPECT_EQ(panel.first.stickMax, 1000);
     EXPECT_EQ(panel.first.stopCaption, "Stop");
@@ -78,8 +79,8 @@ TEST(PanelStart, ShownMaximisedWithTitleMenuTilesStickAndLockedControls) {
         EXPECT_TRUE(panel.IsWindowVisible());
         CString title;
         panel.GetWindowText(title);
-        EXPECT_EQ(title.str(), "Tarvex V0.1.9");
-        EXPECT_EQ(panel.GetWidget()->windowTitle().toStdString(), "Tarvex V0.1.9");
+        EXPECT_EQ(title.str(), "Tarvex V" TARVEX_VERSION);
+        EXPECT_EQ(panel.GetWidget()->windowTitle().toStdString(), "Tarvex V" TARVEX_VERSION);
 
         // The system menu ends with a separator and the About entry.
         CMenu* menu = panel.GetSystemMenu(FALSE);

@@ -5,12 +5,14 @@
 // checks look only at the names these tests publish or at relative order.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <map>
 #include <memory>
 
+#include "../support/ComboPick.h"
 #include "../support/PtyPeer.h"
 #include "PanelHarness.h"
 #include "link/LinkPorts.h"
@@ -86,7 +88,13 @@ TEST_F(PanelPorts, NamesSortByCharacterCodesSoTenComesBeforeTwo) {
 
 TEST_F(PanelPorts, AtMostTwentyAreListedSortedAmongThemselves) {
     for (int i = 0; i < 25; ++i) {
-        Publish("N" + std::to_string(i));
+        // Not "N" + std::to_string(i): at -O3 GCC 12 inlines that into a
+        // memcpy it wrongly takes for an overlapping one (-Wrestrict, a known
+        // false positive in its string code), which fails a build with
+        // warnings as errors. Appending makes the same name.
+        std::string name = "N";
+        name += std::to_string(i);
+        Publish(name);
     }
     RunPanel([&](CTarvexDlg& panel) {
         const std::vector<std::string> entries = PortEntries(panel);
@@ -205,6 +213,66 @@ TEST_F(PanelPorts, PickingAnotherEntryClosesTheOpenPortAndTheWorkerOpensTheNew) 
     });
 }
 
+// The start of a rate request on the line: sync byte, action command and
+// the request for 20 or 100 Hz.
+const std::vector<std::uint8_t> kAsk20Hz{0xFF, 0x20, 0x07};
+const std::vector<std::uint8_t> kAsk100Hz{0xFF, 0x20, 0x09};
+
+// Whether `frame` arrives on the line within `timeout`, read while the
+// panel's loop (and so its transmit tick) runs.
+bool LineCarries(PtyPeer& peer, const std::vector<std::uint8_t>& frame,
+                 milliseconds timeout = milliseconds(1000)) {
+    peer.Discard();
+    std::vector<std::uint8_t> seen;
+    return WaitUntil(
+        [&] {
+            const std::vector<std::uint8_t> got = peer.Receive(512, milliseconds(10));
+            seen.insert(seen.end(), got.begin(), got.end());
+            return std::search(seen.begin(), seen.end(), frame.begin(), frame.end()) != seen.end();
+        },
+        timeout);
+}
+
+// What the update-rate list shows is what the line asks for, across a port
+// change, and every pick of the operator is taken, even of the entry that
+// the list already shows.
+TEST_F(PanelPorts, TheRateListShowsTheRateAskedForAndEveryPickIsTaken) {
+    Publish("P1");
+    Publish("P2");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        // A controller that takes rate requests and reports 20 Hz.
+        panel.m_link.protocolVersion = 1;
+        panel.m_link.updateRate = 0;
+        auto* list = qobject_cast<QComboBox*>(panel.m_cbUpdateRate.GetWidget());
+        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 2));
+        EXPECT_EQ(panel.m_link.rateSelection, 2);
+        EXPECT_TRUE(LineCarries(Peer("P1"), kAsk100Hz));
+
+        Unpublish("P1");
+        SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
+        ASSERT_EQ(panel.m_strPortName.str(), "P2");
+        EXPECT_EQ(ControlText(panel, 1035), "100Hz") << "the list must show the rate asked for";
+        EXPECT_EQ(panel.m_link.rateSelection, 2);
+        EXPECT_TRUE(LineCarries(Peer("P2"), kAsk100Hz));
+
+        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 0));
+        EXPECT_EQ(panel.m_link.rateSelection, 0);
+        EXPECT_FALSE(LineCarries(Peer("P2"), kAsk100Hz, milliseconds(300)))
+            << "the controller is still asked for 100 Hz after the operator chose 20 Hz";
+
+        // The list shows an entry that is not the chosen rate (the program
+        // selected it); the operator picks that entry, and it is taken.
+        panel.m_link.updateRate = 2;  // the controller now reports 100 Hz
+        panel.m_cbUpdateRate.SetCurSel(2);
+        ASSERT_EQ(panel.m_link.rateSelection, 0) << "a program selection changes no rate";
+        EXPECT_TRUE(LineCarries(Peer("P2"), kAsk20Hz));
+        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 2));
+        EXPECT_EQ(panel.m_link.rateSelection, 2);
+        EXPECT_FALSE(LineCarries(Peer("P2"), kAsk20Hz, milliseconds(300)));
+    });
+}
+
 TEST_F(PanelPorts, OtherDeviceChangeTypesAreGrantedWithoutARefresh) {
     Publish("P1");
     RunPanel([&](CTarvexDlg& panel) {
@@ -216,6 +284,50 @@ TEST_F(PanelPorts, OtherDeviceChangeTypesAreGrantedWithoutARefresh) {
         EXPECT_EQ(SendDeviceChange(panel, DBT_DEVNODES_CHANGED), TRUE);
         EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P0", "P1"}));
         EXPECT_EQ(panel.m_strPortName.str(), "P1");
+    });
+}
+
+// The chosen port goes while the operator drags the stick: the drag ends
+// there, the stick is locked at 0, and what the mouse does next moves
+// nothing. The port that takes over hears only the locked mode frame.
+TEST_F(PanelPorts, APortChangeDuringADragLocksTheStickAtZero) {
+    Publish("P1");
+    Publish("P3");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        ClickAt(panel.m_btnEnableCtrl, Centre(panel.m_btnEnableCtrl));
+        CColorSlider& stick = panel.m_throttleStick;
+        CRect area;
+        stick.GetClientRect(&area);
+        const int x = area.Width() / 2;
+        Press(stick, {x, area.Height() - 4});
+        Move(stick, {x, area.Height() / 2});
+        ASSERT_TRUE(stick.m_bDragging);
+        ASSERT_GT(panel.m_link.throttleCmd, 0);
+
+        Unpublish("P1");
+        SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
+        ASSERT_EQ(panel.m_strPortName.str(), "P3");
+        EXPECT_FALSE(stick.m_bDragging);
+        EXPECT_EQ(stick.m_nDragDelta, 0);
+        EXPECT_EQ(stick.m_nPos, 0);
+        EXPECT_FALSE(stick.IsWindowEnabled());
+        Move(stick, {x, 4});
+        Release(stick, {x, 4});
+        EXPECT_EQ(stick.m_nPos, 0);
+        EXPECT_EQ(Commands(panel.m_link), (CommandFields{0, 0, 0, 0, 0, 0}));
+
+        // The transmit tick runs on this thread: read without blocking it.
+        std::vector<std::uint8_t> heard;
+        EXPECT_TRUE(WaitUntil([&] {
+            std::uint8_t byte = 0;
+            while (heard.size() < 12 && ::read(Peer("P3").Master(), &byte, 1) == 1) {
+                heard.push_back(byte);
+            }
+            return heard.size() == 12;
+        }));
+        EXPECT_EQ(heard, (std::vector<std::uint8_t>{0xFF, 0x10, 0x00, 0xEC, 0xFF, 0x10, 0x00, 0xEC,
+                                                    0xFF, 0x10, 0x00, 0xEC}));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -17,9 +18,11 @@
 #include <random>
 #include <string>
 
+#include "TarvexVersion.h"
 #include "link/LinkPorts.h"
 #include "platform/sys/posix/VirtualPorts.h"
 #include "platform/sys/PortRegistry.h"
+#include "platform/sys/posix/ExclusiveLock.h"
 #include "platform/sys/posix/TermiosSettings.h"
 #include "platform/sys/posix/UniqueFd.h"
 #include "tools/ecusim/EngineModel.h"
@@ -40,7 +43,8 @@ constexpr const char* kUsage =
     "  --corrupt RATE       chance (0..1) that a frame has one bit flipped\n"
     "  --hangup-after SECS  hang up the line after SECS seconds and exit\n"
     "  --print-commands     print every accepted command frame\n"
-    "  --help               show this text\n";
+    "  --help               show this text\n"
+    "  --version            show the version\n";
 
 // Bytes waiting unread on the line beyond which nobody is listening: a
 // serial line drops what no one receives.
@@ -67,40 +71,112 @@ bool ParseDouble(const char* text, double low, double high, double& out) {
     return true;
 }
 
-// Returns 0 to go on, otherwise the exit code (after printing why).
-int ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        double value = 0;
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return -1;
-        } else if (arg == "--print-commands") {
-            options.printCommands = true;
-        } else if (arg == "--name" && hasValue) {
-            options.name = argv[++i];
-            if (!IsSafePortName(options.name)) {
-                std::fprintf(stderr, "tarvex-ecusim: invalid port name '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (arg == "--rate" && hasValue && ParseDouble(argv[++i], 20, 100, value) &&
-                   (value == 20 || value == 50 || value == 100)) {
-            options.rate = static_cast<unsigned>(value);
-        } else if (arg == "--speed" && hasValue && ParseDouble(argv[++i], 0.01, 1000, value)) {
-            options.speed = value;
-        } else if (arg == "--noise" && hasValue && ParseDouble(argv[++i], 0, 1, value)) {
-            options.noise = value;
-        } else if (arg == "--corrupt" && hasValue && ParseDouble(argv[++i], 0, 1, value)) {
-            options.corrupt = value;
-        } else if (arg == "--hangup-after" && hasValue && ParseDouble(argv[++i], 0, 1e9, value)) {
-            options.hangupAfter = value;
-        } else {
-            std::fprintf(stderr, "tarvex-ecusim: bad option '%s'\n%s", arg.c_str(), kUsage);
-            return 2;
+// An option with a number for its value: the range it must lie in, what the
+// message says when it does not, and where it goes (false: refused).
+struct NumberOption {
+    const char* flag;
+    double low;
+    double high;
+    const char* requirement;
+    bool (*store)(Options&, double);
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--rate", 20, 100, "must be 20, 50 or 100",
+     [](Options& o, double v) {
+         o.rate = static_cast<unsigned>(v);
+         return v == 20 || v == 50 || v == 100;
+     }},
+    {"--speed", 0.01, 1000, "must be a number from 0.01 to 1000",
+     [](Options& o, double v) {
+         o.speed = v;
+         return true;
+     }},
+    {"--noise", 0, 1, "must be a number from 0 to 1",
+     [](Options& o, double v) {
+         o.noise = v;
+         return true;
+     }},
+    {"--corrupt", 0, 1, "must be a number from 0 to 1",
+     [](Options& o, double v) {
+         o.corrupt = v;
+         return true;
+     }},
+    {"--hangup-after", 0, 1e9, "must be a number of seconds from 0 to 1000000000",
+     [](Options& o, double v) {
+         o.hangupAfter = v;
+         return true;
+     }},
+};
+
+constexpr const char* kNameRequirement =
+    "must be 1 to 255 characters without '/', and not '.' or '..'";
+
+const NumberOption* FindNumberOption(const std::string& flag) {
+    for (const NumberOption& option : kNumberOptions) {
+        if (flag == option.flag) {
+            return &option;
         }
     }
-    return 0;
+    return nullptr;
+}
+
+// Prints "<flag> <value>: <requirement>" and gives the exit code of a bad value.
+int BadValue(const std::string& flag, const char* value, const char* requirement) {
+    std::fprintf(stderr, "tarvex-ecusim: %s %s: %s\n", flag.c_str(), value, requirement);
+    return 2;
+}
+
+// Standard output may be a closed pipe or a full disk: then the answer was
+// not given, and the exit code says so.
+int FinishOutput() {
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
+// Returns nothing to go on, otherwise the exit code (after printing the
+// answer, or why an option or its value was refused).
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "--version") {
+            std::fputs(flag == "--help" ? kUsage : "tarvex-ecusim " TARVEX_VERSION "\n", stdout);
+            return FinishOutput();
+        }
+        if (flag == "--print-commands") {
+            options.printCommands = true;
+            continue;
+        }
+        const NumberOption* number = FindNumberOption(flag);
+        if (number == nullptr && flag != "--name") {
+            std::fprintf(stderr, "tarvex-ecusim: unknown option '%s'\n%s", flag.c_str(), kUsage);
+            return 2;
+        }
+        const char* requirement = number != nullptr ? number->requirement : kNameRequirement;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "tarvex-ecusim: %s needs a value: %s\n", flag.c_str(),
+                         requirement);
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (number == nullptr) {
+            options.name = value;
+            if (!IsSafePortName(options.name)) {
+                return BadValue(flag, value, requirement);
+            }
+            // The panel opens such a name in /dev, never in the ports folder.
+            if (IsDevFolderName(options.name, LinkPortSources())) {
+                return BadValue(flag, value,
+                                "is the name of a device in /dev or of a kernel terminal");
+            }
+            continue;
+        }
+        double parsed = 0;
+        if (!ParseDouble(value, number->low, number->high, parsed) ||
+            !number->store(options, parsed)) {
+            return BadValue(flag, value, requirement);
+        }
+    }
+    return std::nullopt;
 }
 
 struct Pty {
@@ -130,17 +206,64 @@ std::optional<Pty> OpenPty() {
     return pty;
 }
 
-// Publishes `target` as `link`, replacing only a stale link (one that leads
-// to no character device). False when the name is taken or the folder is
-// unusable.
+// The publisher's claim on a port name: an advisory lock on a file beside
+// the link, held for as long as the program runs. The kernel drops the lock
+// when the process ends, however it ends, so a link whose name nobody holds
+// was left by a publisher that was killed.
+class NameClaim {
+  public:
+    // Takes the claim on `lockPath`; false when a live publisher holds it.
+    bool Take(const std::string& lockPath) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd) {
+                return false;
+            }
+            int locked;
+            do {
+                locked = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+            } while (locked < 0 && errno == EINTR);
+            if (locked < 0) {
+                return false;
+            }
+            // A publisher that was ending may have removed the file after we
+            // opened it: the claim counts only on the file now in place.
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd.Get(), &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                fd_ = std::move(fd);
+                path_ = lockPath;
+                return true;
+            }
+        }
+        return false;
+    }
+    NameClaim() = default;
+    NameClaim(const NameClaim&) = delete;
+    NameClaim& operator=(const NameClaim&) = delete;
+    // Removed while still held, so that no one else can take a file that is
+    // about to go.
+    ~NameClaim() {
+        if (fd_) {
+            ::unlink(path_.c_str());
+        }
+    }
+
+  private:
+    UniqueFd fd_;
+    std::string path_;
+};
+
+// Publishes `target` as `link` under the claim on the name: a link already
+// there is a stale one left by a killed publisher and is replaced. Anything
+// else under the name is left alone. False when the name is taken or the
+// folder is unusable.
 bool Publish(const std::string& link, const std::string& target) {
     struct stat info {};
-    if (::lstat(link.c_str(), &info) == 0) {
-        struct stat to {};
-        if (!S_ISLNK(info.st_mode) || (::stat(link.c_str(), &to) == 0 && S_ISCHR(to.st_mode))) {
-            std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
-            return false;
-        }
+    if (::lstat(link.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
+        return false;
     }
     const std::string temporary = link + ".new";
     ::unlink(temporary.c_str());
@@ -260,6 +383,11 @@ int Run(const Options& options) {
         return 1;
     }
     const std::string link = folder + "/" + options.name;
+    NameClaim claim;
+    if (!claim.Take(folder + "/." + options.name + ".lock")) {
+        std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
+        return 1;
+    }
     if (!Publish(link, pty->path)) {
         return 1;
     }
@@ -283,6 +411,10 @@ int Run(const Options& options) {
         }
         if (now >= nextFrame) {
             nextFrame = simulator.SendFrame(now);
+            // A panel killed while it held the port leaves the terminal in
+            // exclusive mode; with our own open keeping the terminal alive,
+            // no later panel could open it.
+            ReleaseAbandonedExclusiveMode(pty->slave.Get());
             continue;
         }
         Clock::time_point wake = hangup ? std::min(nextFrame, *hangup) : nextFrame;
@@ -306,9 +438,8 @@ int Run(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    const int parsed = ParseOptions(argc, argv, options);
-    if (parsed != 0) {
-        return parsed < 0 ? 0 : parsed;
+    if (const std::optional<int> exitCode = ParseOptions(argc, argv, options)) {
+        return *exitCode;
     }
     return Run(options);
 }

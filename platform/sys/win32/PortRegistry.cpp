@@ -107,6 +107,9 @@ bool PortRegistry::Open(const PortSources& sources) {
     if (!names) {
         return false;
     }
+    // Sorted before anyone takes the first N, so that the same ports are
+    // kept whatever order the registry hands its values out in.
+    std::sort(names->begin(), names->end());
     names_ = std::move(*names);
     open_ = true;
     return true;

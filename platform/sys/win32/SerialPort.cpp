@@ -55,9 +55,12 @@ OpenError ClassifyOpenError(DWORD error) {
     }
 }
 
-std::unique_ptr<SerialPort> Fail(OpenError* error, OpenError why) {
+std::unique_ptr<SerialPort> Fail(OpenError* error, int* systemError, OpenError why, DWORD code) {
     if (error != nullptr) {
         *error = why;
+    }
+    if (systemError != nullptr) {
+        *systemError = static_cast<int>(code);
     }
     return nullptr;
 }
@@ -100,25 +103,30 @@ SerialPort::SerialPort(std::unique_ptr<State> state) noexcept : state_(std::move
 
 SerialPort::~SerialPort() = default;
 
-std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError* error) {
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError* error,
+                                             int* systemError) {
     auto state = std::make_unique<State>();
     if (!state->read.event || !state->write.event) {
-        return Fail(error, OpenError::Other);
+        return Fail(error, systemError, OpenError::Other, ::GetLastError());
     }
     // Share mode 0: no other open of the port while this one lasts.
     state->port.Reset(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!state->port) {
-        return Fail(error, ClassifyOpenError(::GetLastError()));
+        const DWORD code = ::GetLastError();
+        return Fail(error, systemError, ClassifyOpenError(code), code);
     }
     // Only a communications device has a settings block.
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!::GetCommState(state->port.Get(), &dcb)) {
-        return Fail(error, OpenError::NotATerminal);
+        return Fail(error, systemError, OpenError::NotATerminal, ::GetLastError());
     }
     if (error != nullptr) {
         *error = OpenError::None;
+    }
+    if (systemError != nullptr) {
+        *systemError = 0;
     }
     return std::unique_ptr<SerialPort>(new SerialPort(std::move(state)));
 }

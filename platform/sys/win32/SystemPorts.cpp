@@ -8,7 +8,10 @@ PortSources SystemPortSources(std::string_view) {
 }
 
 std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSources& sources,
-                                           OpenError* error) {
+                                           OpenError* error, int* systemError) {
+    if (systemError != nullptr) {
+        *systemError = 0;
+    }
     const auto path = DevicePathForPort(name, sources);
     if (!path) {
         if (error != nullptr) {
@@ -16,7 +19,7 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
         }
         return nullptr;
     }
-    return SerialPort::Open(*path, error);
+    return SerialPort::Open(*path, error, systemError);
 }
 
 std::unique_ptr<DeviceWatch> WatchPorts(const PortSources&, std::function<void()> onChange) {

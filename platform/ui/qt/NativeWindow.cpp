@@ -46,6 +46,24 @@ UINT KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     return flags;
 }
 
+// The operator's input: every event that would become a mouse or keyboard
+// message, or the context menu that a right click or the menu key asks for.
+bool IsInputEvent(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+    }
+}
+
 LPARAM PackPoint(QPoint p) {
     return MAKELPARAM(static_cast<WORD>(static_cast<short>(p.x())),
                       static_cast<WORD>(static_cast<short>(p.y())));
@@ -349,6 +367,7 @@ void NativeWindow::SetFont(HFONT font) {
     font_ = GdiRef<FontObject>(font);
     if (widget_) {
         widget_->setFont(font != nullptr ? font->font : QFontFromLogFont(DefaultLogFont()));
+        FontChanged();
     }
 }
 
@@ -391,6 +410,18 @@ HICON NativeWindow::Icon(WPARAM kind) const noexcept {
 bool NativeWindow::FilterEvent(QObject* watched, QEvent* event) {
     if (watched != widget_) {
         return false;
+    }
+    if (IsInputEvent(event->type())) {
+        // Input that a window may not take becomes no message here; messages
+        // sent to the window directly still reach it.
+        if (UnderForeignModal()) {
+            return true;  // the owner of a waiting dialog takes nothing at all
+        }
+        if (!EnabledWithAncestors()) {
+            // Qt passes a disabled widget's mouse input on to the parent, as
+            // the platform does; a key never belongs to a disabled window.
+            return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        }
     }
     switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -444,10 +475,25 @@ bool NativeWindow::FilterEvent(QObject* watched, QEvent* event) {
     }
 }
 
-bool NativeWindow::HandleMouse(QMouseEvent* event) {
-    if ((style_ & WS_DISABLED) != 0) {
-        return false;  // a disabled window gets no mouse input; Qt passes it on
+bool NativeWindow::EnabledWithAncestors() const {
+    // A disabled window, or one inside a disabled window, gets no mouse or
+    // keyboard input at all.
+    for (const NativeWindow* w = this; w != nullptr; w = w->parent_) {
+        if ((w->style_ & WS_DISABLED) != 0) {
+            return false;
+        }
     }
+    return true;
+}
+
+bool NativeWindow::UnderForeignModal() const {
+    // While a dialog or message box waits for an answer, the windows under
+    // it, its owner among them, take no input.
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && widget_ != nullptr && modal != widget_->window();
+}
+
+bool NativeWindow::HandleMouse(QMouseEvent* event) {
     UINT message = WM_MOUSEMOVE;
     const bool right = event->button() == Qt::RightButton;
     switch (event->type()) {

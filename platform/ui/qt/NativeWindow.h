@@ -102,6 +102,9 @@ class NativeWindow {
     virtual void SetText(const std::string& text);
     [[nodiscard]] HFONT Font() const noexcept { return font_.get(); }
     void SetFont(HFONT font);
+    // Called after the font has changed: a control whose size follows its
+    // font fits itself to it here.
+    virtual void FontChanged() {}
 
     // Paint surface of a window that paints itself.
     [[nodiscard]] QImage& Surface();
@@ -147,6 +150,9 @@ class NativeWindow {
     std::string text_;
 
   private:
+    // What keeps the operator's mouse and keyboard input from this window.
+    [[nodiscard]] bool EnabledWithAncestors() const;
+    [[nodiscard]] bool UnderForeignModal() const;
     bool HandleMouse(QMouseEvent* event);
     bool HandleWheel(QWheelEvent* event);
     bool HandlePaint();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ui/qt/TerminationSignals.h"
+
 namespace {
 CWinApp* g_app = nullptr;  // the one application object, set by its constructor
 
@@ -88,6 +90,9 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
+    // Asked to end from outside, the program ends as if its windows were
+    // closed: each window's destruction runs, so what it holds is released.
+    const TerminationSignals termination(EndProgramOnSignal);
     CWinApp* app = AfxGetApp();
     if (app == nullptr) {
         return 1;

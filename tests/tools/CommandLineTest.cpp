@@ -1,0 +1,262 @@
+// The two programs' command lines as a shell meets them: what each prints, on
+// which stream, and the exit code, for the answers, the refusals and a value
+// out of range. Runs the built programs; no display is needed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TarvexVersion.h"
+#include "platform/sys/posix/UniqueFd.h"
+#include "tests/support/PtyPeer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int exitCode = -1;  // -1: killed, or did not end in time
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return text;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+// Runs `program` with `args` in a plain environment without a display, its
+// runtime folder `runtime`. Standard output goes to `stdoutPath` when given.
+Outcome RunProgram(const std::string& program, std::vector<std::string> args,
+                   const std::string& runtime, const char* stdoutPath = nullptr) {
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    UniqueFd outRead(outPipe[0]), outWrite(outPipe[1]), errRead(errPipe[0]), errWrite(errPipe[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutPath != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), 1);
+    }
+    posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), 2);
+
+    std::string name = program;
+    std::vector<char*> argv = {name.data()};
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    std::string home = "HOME=" + runtime;
+    std::string xdg = "XDG_RUNTIME_DIR=" + runtime;
+    std::string path = "PATH=/usr/bin:/bin";
+    std::vector<char*> envp = {home.data(), xdg.data(), path.data(), nullptr};
+
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    outWrite.Reset();
+    errWrite.Reset();
+
+    Outcome outcome;
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return outcome;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    outcome.out = ReadAll(outRead.Get());
+    outcome.err = ReadAll(errRead.Get());
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// One command line and what it must give. An empty `out` or `err` must stay
+// empty; `outStart`/`errStart` is how the stream must begin.
+struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string outStart;
+    std::string errStart;
+    bool exact;  // the stream's whole text, not only its start
+};
+
+void Check(const std::string& program, const std::vector<Case>& cases, const std::string& runtime) {
+    for (const Case& c : cases) {
+        std::string line = program;
+        for (const std::string& arg : c.args) {
+            line += " '" + arg + "'";
+        }
+        SCOPED_TRACE(line);
+        const Outcome got = RunProgram(program, c.args, runtime);
+        EXPECT_EQ(got.exitCode, c.exitCode);
+        if (c.exact) {
+            EXPECT_EQ(got.out, c.outStart);
+            EXPECT_EQ(got.err, c.errStart);
+        } else {
+            EXPECT_TRUE(StartsWith(got.out, c.outStart)) << got.out;
+            EXPECT_TRUE(StartsWith(got.err, c.errStart)) << got.err;
+            EXPECT_EQ(got.out.empty(), c.outStart.empty()) << got.out;
+            EXPECT_EQ(got.err.empty(), c.errStart.empty()) << got.err;
+        }
+    }
+}
+
+constexpr bool kExact = true;
+constexpr bool kStart = false;
+
+#ifdef TARVEX_PATH
+TEST(PanelCommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
+    const std::string usage = "Usage: tarvex [--help | --version]\n";
+    TempFolder runtime;
+    Check(TARVEX_PATH,
+          {
+              {{"--help"}, 0, usage, "", kStart},
+              {{"--version"}, 0, "tarvex " TARVEX_VERSION "\n", "", kExact},
+              {{"--bogus"}, 2, "", "tarvex: unexpected argument '--bogus'\n" + usage, kStart},
+              {{"--help", "--version"}, 2, "", "tarvex: unexpected argument '--version'\n", kStart},
+              {{"--version", "x"}, 2, "", "tarvex: unexpected argument 'x'\n", kStart},
+              // Qt's own options no longer reach Qt.
+              {{"-platform", "offscreen"},
+               2,
+               "",
+               "tarvex: unexpected argument '-platform'\n",
+               kStart},
+              {{""}, 2, "", "tarvex: unexpected argument ''\n", kStart},
+              // Without arguments the panel starts, and finds no display here.
+              {{}, 1, "", "tarvex: no display to show the window on (DISPLAY is not set)\n", kExact},
+          },
+          runtime.Path());
+}
+#endif
+
+TEST(EcuSimCommandLine, NamesTheValueItRefusesAndPublishesNothing) {
+    TempFolder runtime;
+    const std::string sim = ECUSIM_PATH;
+    Check(
+        sim,
+        {
+            {{"--help"}, 0, "Usage: tarvex-ecusim [options]\n", "", kStart},
+            {{"--version"}, 0, "tarvex-ecusim " TARVEX_VERSION "\n", "", kExact},
+            {{"--rate", "30"}, 2, "", "tarvex-ecusim: --rate 30: must be 20, 50 or 100\n", kExact},
+            {{"--rate", "fast"},
+             2,
+             "",
+             "tarvex-ecusim: --rate fast: must be 20, 50 or 100\n",
+             kExact},
+            {{"--rate", "50.5"},
+             2,
+             "",
+             "tarvex-ecusim: --rate 50.5: must be 20, 50 or 100\n",
+             kExact},
+            {{"--speed", "0"},
+             2,
+             "",
+             "tarvex-ecusim: --speed 0: must be a number from 0.01 to 1000\n",
+             kExact},
+            {{"--noise", "1.5"},
+             2,
+             "",
+             "tarvex-ecusim: --noise 1.5: must be a number from 0 to 1\n",
+             kExact},
+            {{"--corrupt", "-0.1"},
+             2,
+             "",
+             "tarvex-ecusim: --corrupt -0.1: must be a number from 0 to 1\n",
+             kExact},
+            {{"--hangup-after", "1e10"},
+             2,
+             "",
+             "tarvex-ecusim: --hangup-after 1e10: must be a number of seconds from 0 to "
+             "1000000000\n",
+             kExact},
+            {{"--name", "../x"},
+             2,
+             "",
+             "tarvex-ecusim: --name ../x: must be 1 to 255 characters without '/', and not "
+             "'.' or '..'\n",
+             kExact},
+            {{"--speed", "2", "--rate"},
+             2,
+             "",
+             "tarvex-ecusim: --rate needs a value: must be 20, 50 or 100\n",
+             kExact},
+            {{"--bogus"},
+             2,
+             "",
+             "tarvex-ecusim: unknown option '--bogus'\nUsage: tarvex-ecusim [options]\n",
+             kStart},
+        },
+        runtime.Path());
+    EXPECT_FALSE(Exists(runtime.Path() + "/tarvex")) << "a refused command line published a port";
+}
+
+TEST(EcuSimCommandLine, AcceptsEveryValueAtTheEndsOfItsRange) {
+    TempFolder runtime;
+    for (const char* rate : {"20", "50", "100"}) {
+        SCOPED_TRACE(rate);
+        const Outcome got = RunProgram(ECUSIM_PATH,
+                                       {"--name", "EDGE", "--rate", rate, "--speed", "1000",
+                                        "--noise", "1", "--corrupt", "0", "--hangup-after", "0"},
+                                       runtime.Path());
+        EXPECT_EQ(got.exitCode, 0) << got.err;
+        EXPECT_EQ(got.err, "");
+        EXPECT_NE(got.out.find("EDGE -> /dev/pts/"), std::string::npos) << got.out;
+        EXPECT_NE(got.out.find("hang-up\n"), std::string::npos) << got.out;
+    }
+}
+
+// An answer that could not be written is not an answer: the exit code says so.
+TEST(CommandLine, AnswerLostOnAFullDiskFailsTheExitCode) {
+    TempFolder runtime;
+    std::vector<std::string> programs = {ECUSIM_PATH};
+#ifdef TARVEX_PATH
+    programs.emplace_back(TARVEX_PATH);
+#endif
+    for (const std::string& program : programs) {
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(program + " " + option);
+            EXPECT_EQ(RunProgram(program, {option}, runtime.Path(), "/dev/full").exitCode, 1);
+        }
+    }
+}
+
+}  // namespace
