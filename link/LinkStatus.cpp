@@ -1,7 +1,6 @@
 #include "link/LinkStatus.h"
 
-#include <cerrno>
-#include <cstring>
+#include "platform/sys/SystemError.h"
 
 namespace link_status {
 namespace {
@@ -12,16 +11,10 @@ Phase PhaseOf(std::uint64_t word) {
     return static_cast<Phase>(word & 0xFF);
 }
 
-std::string SystemMessage(int code) {
-    char buffer[256] = {};
-    // The GNU strerror_r returns the message, which may not be in `buffer`.
-    return ::strerror_r(code, buffer, sizeof buffer);
-}
-
 std::string OpenFailureText(const std::string& name, OpenError why, int systemError) {
     switch (why) {
         case OpenError::AccessDenied:
-            if (systemError == EACCES || systemError == EPERM) {
+            if (IsPermissionError(systemError)) {
                 return name +
                        ": permission denied (add your user to the dialout group, then log in "
                        "again)";
@@ -35,7 +28,8 @@ std::string OpenFailureText(const std::string& name, OpenError why, int systemEr
             return name + ": unplugged";
         default:
             return name + ": cannot open (" +
-                   (systemError != 0 ? SystemMessage(systemError) : std::string("unknown error")) +
+                   (systemError != 0 ? SystemErrorText(systemError)
+                                     : std::string("unknown error")) +
                    ")";
     }
 }
@@ -135,7 +129,7 @@ std::string StatusText(bool portListEmpty, const std::string& name, const Snapsh
 }
 
 std::string LongestStatusText(const std::string& name) {
-    return OpenFailureText(name, OpenError::AccessDenied, EACCES);
+    return OpenFailureText(name, OpenError::AccessDenied, PermissionErrorCode());
 }
 
 bool TelemetryStale(const Snapshot& status, Clock::time_point now) {

@@ -45,7 +45,7 @@ struct Snapshot {
     Phase phase = Phase::Opening;
     bool receiving = false;  // a valid frame arrived since the port was opened
     OpenError openError = OpenError::None;
-    int systemError = 0;                         // errno behind an open failure
+    int systemError = 0;                         // system error behind an open failure
     std::uint32_t framesLastSecond = 0;          // as of the worker's last report
     std::optional<Clock::time_point> lastFrame;  // on any port, since start
 };

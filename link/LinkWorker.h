@@ -8,7 +8,6 @@
 // no thread waits for another while holding it.
 #pragma once
 
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include "link/LinkOwner.h"
 #include "link/LinkPorts.h"
 #include "link/LinkStatus.h"
+#include "platform/sys/SystemError.h"
 #include "platform/sys/WorkerThread.h"
 
 namespace link_detail {
@@ -94,10 +94,10 @@ template <LinkOwner Owner>
             return true;
         }
         why = OpenError::Other;
-        systemError = errno;
+        systemError = LastSystemError();
     } else if (port) {
         why = OpenError::Other;
-        systemError = errno;
+        systemError = LastSystemError();
     }
     port.reset();
     if (panel.m_linkStatus.SetOpenFailed(why, systemError)) {

@@ -33,7 +33,15 @@ class DeviceWatch {
     // Wakes the thread and waits for its end; `onChange` is not called after.
     ~DeviceWatch();
 
-    [[nodiscard]] bool Watching() const noexcept { return !followed_.empty(); }
+#ifndef _WIN32
+    [[nodiscard]] bool Watching() const noexcept {
+        return !followed_.empty();
+    }
+#else
+    [[nodiscard]] bool Watching() const noexcept {
+        return false;
+    }
+#endif
 
 #ifndef _WIN32
   private:
@@ -60,8 +68,5 @@ class DeviceWatch {
     UniqueFd wake_;  // eventfd written by the destructor
     std::vector<Followed> followed_;
     std::thread thread_;
-#else
-  private:
-    int watchCount_ = 0;
 #endif
 };

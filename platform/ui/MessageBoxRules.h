@@ -10,6 +10,8 @@
 
 #include "platform/ui/WinUser.h"
 
+// On Windows the type flags and results are the system's own.
+#ifndef _WIN32
 // Button sets (the low four bits of the type).
 inline constexpr UINT MB_OK = 0x00000000;
 inline constexpr UINT MB_OKCANCEL = 0x00000001;
@@ -40,6 +42,7 @@ inline constexpr int IDRETRY = 4;
 inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+#endif
 
 namespace platform {
 
