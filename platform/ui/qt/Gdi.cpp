@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/ui/DialogUnits.h"
@@ -20,6 +21,7 @@ namespace platform {
 class DeviceContext {
   public:
     QImage* target = nullptr;
+    std::shared_ptr<QImage> windowSurface;  // keeps a window's surface while drawn on
     GdiRef<BitmapObject> bitmap;
     GdiRef<FontObject> font;
     GdiRef<BrushObject> brush;
@@ -359,7 +361,8 @@ void CDC::AttachToWindowSurface(HWND window) {
     SelectObject(&m_stock->font);
     SelectObject(&m_stock->brush);
     SelectObject(&m_stock->pen);
-    m_hDC->target = &window->Surface();
+    m_hDC->windowSurface = window->Surface();
+    m_hDC->target = m_hDC->windowSurface.get();
 }
 
 BOOL CDC::DeleteDC() {
