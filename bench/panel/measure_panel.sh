@@ -27,8 +27,11 @@ start_x_session 1920x1080 150 || exit 1
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The controller, its command lines stamped with the time they arrived.
+# Stamped by the shell itself: a process started for each of the 50 lines a
+# second falls behind on a loaded machine, and late stamps would give one
+# panel's frames to the next.
 "$ecusim" --print-commands --rate 100 > >(while IFS= read -r line; do
-    printf '%s %s\n' "$(now_ns)" "$line"
+    printf '%s000 %s\n' "${EPOCHREALTIME/./}" "$line"
 done >"$work/sim.log") 2>&1 &
 pids+=($!)
 wait_for 100 grep -q 'SIM0 -> ' "$work/sim.log" || { echo "no SIM0" >&2; exit 1; }
