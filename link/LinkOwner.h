@@ -6,10 +6,11 @@
 #include <concepts>
 #include <cstdint>
 
-#include "platform/ui/CString.h"
+#include "link/LinkStatus.h"
 #include "platform/sys/PortHandle.h"
 #include "platform/sys/PortLock.h"
 #include "platform/sys/SerialPort.h"
+#include "platform/ui/CString.h"
 #include "platform/ui/WinTypes.h"
 #include "protocol/EcuLink.h"
 
@@ -38,4 +39,6 @@ concept LinkOwner = requires(T& owner, UINT message, WPARAM wParam, LPARAM lPara
     requires std::same_as<decltype(owner.m_ovWrite), IoContext>;
     requires std::same_as<decltype(owner.m_strPortName), CString>;
     requires std::same_as<decltype(owner.m_link), EcuLink>;
+    // What the link is doing, for the status line (link/LinkStatus.h).
+    requires std::same_as<decltype(owner.m_linkStatus), LinkStatus>;
 };

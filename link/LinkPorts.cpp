@@ -1,5 +1,6 @@
 #include "link/LinkPorts.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,17 +8,41 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/sys/posix/PrivateFolder.h"
+
 namespace {
 
 bool MakeFolder(const std::string& path) {
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-// A folder in a shared place must be ours and closed to others.
-bool IsPrivateFolder(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+std::unique_ptr<SerialPort> Refuse(OpenError* error, OpenError why) {
+    if (error != nullptr) {
+        *error = why;
+    }
+    return nullptr;
+}
+
+// The device behind a virtual link, looked up through the folder that
+// passed the privacy check. False when the folder is not private, the entry
+// is not a symbolic link or it leads nowhere.
+bool VirtualLinkTarget(const PortSources& sources, const std::string& name, struct stat& target,
+                       OpenError& why) {
+    const UniqueFd folder = OpenPrivateFolder(sources.virtualFolder);
+    struct stat link {};
+    if (!folder || ::fstatat(folder.Get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
+        why = OpenError::NotFound;
+        return false;
+    }
+    if (!S_ISLNK(link.st_mode)) {
+        why = OpenError::AccessDenied;
+        return false;
+    }
+    if (::fstatat(folder.Get(), name.c_str(), &target, 0) != 0) {
+        why = OpenError::NotFound;
+        return false;
+    }
+    return true;
 }
 
 std::string RuntimeBase() {
@@ -40,8 +65,7 @@ bool EnsureVirtualPortsFolder(const std::string& folder) {
         return false;
     }
     const std::string base = folder.substr(0, slash);
-    return MakeFolder(base) && IsPrivateFolder(base) && MakeFolder(folder) &&
-           IsPrivateFolder(folder);
+    return MakeFolder(base) && MakeFolder(folder) && OpenPrivateFolder(folder).Valid();
 }
 
 PortSources LinkPortSources() {
@@ -61,36 +85,49 @@ void ConfigureLinkLine(LineSettings& settings) {
 }
 
 std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSources& sources,
-                                           OpenError* error) {
-    const auto refuse = [error](OpenError why) -> std::unique_ptr<SerialPort> {
-        if (error != nullptr) {
-            *error = why;
-        }
-        return nullptr;
-    };
+                                           OpenError* error, int* systemError) {
+    if (systemError != nullptr) {
+        *systemError = 0;
+    }
     const auto path = DevicePathForPort(name, sources);
     if (!path) {
-        return refuse(OpenError::NotFound);
+        return Refuse(error, OpenError::NotFound);
     }
     struct stat before {};
-    if (::stat(path->c_str(), &before) != 0) {
-        return refuse(OpenError::NotFound);
+    if (IsDevFolderName(name, sources)) {
+        if (::stat(path->c_str(), &before) != 0) {
+            if (systemError != nullptr) {
+                *systemError = errno;
+            }
+            return Refuse(error, OpenError::NotFound);
+        }
+    } else {
+        OpenError why = OpenError::None;
+        if (!VirtualLinkTarget(sources, name, before, why)) {
+            return Refuse(error, why);
+        }
     }
-    if (!S_ISCHR(before.st_mode) || IsSystemConsoleDevice(before.st_rdev, sources)) {
-        return refuse(OpenError::AccessDenied);
+    // Decided from the device number before anything is opened: opening a
+    // terminal can already disturb whoever uses it.
+    if (!S_ISCHR(before.st_mode) || !IsListableLine(before.st_rdev, sources)) {
+        return Refuse(error, OpenError::AccessDenied);
     }
-    auto port = SerialPort::Open(*path, error);
+    auto port = SerialPort::Open(*path, error, systemError);
     struct stat after {};
-    if (port && (::fstat(port->NativeHandle(), &after) != 0 || after.st_rdev != before.st_rdev)) {
-        // The link was replaced between the check and the open.
-        return refuse(OpenError::AccessDenied);
+    if (port && (::fstat(port->NativeHandle(), &after) != 0 || !S_ISCHR(after.st_mode) ||
+                 after.st_rdev != before.st_rdev)) {
+        // The link or the node was replaced between the check and the open.
+        return Refuse(error, OpenError::AccessDenied);
     }
     return port;
 }
 
 std::unique_ptr<DeviceWatch> WatchPorts(const PortSources& sources,
                                         std::function<void()> onChange) {
-    std::vector<std::string> folders = {sources.devFolder};
+    // The terminal sides of pseudo-terminals come and go in <dev>/pts: a
+    // virtual controller that dies takes its terminal with it, and its link
+    // must leave the list then, not at the next unrelated change.
+    std::vector<std::string> folders = {sources.devFolder, sources.devFolder + "/pts"};
     if (!sources.virtualFolder.empty() && EnsureVirtualPortsFolder(sources.virtualFolder)) {
         folders.push_back(sources.virtualFolder);
     }

@@ -8,6 +8,7 @@
 // no thread waits for another while holding it.
 #pragma once
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 
 #include "link/LinkOwner.h"
 #include "link/LinkPorts.h"
+#include "link/LinkStatus.h"
 #include "platform/sys/WorkerThread.h"
 
 namespace link_detail {
@@ -48,25 +50,59 @@ template <LinkOwner Owner>
     }
 }
 
+// Tells the owner that the link's state changed or that a second has passed;
+// the UI thread reads the rest from m_linkStatus.
+template <LinkOwner Owner>
+void PostLinkStatus(Owner& panel) {
+    panel.PostMessage(WM_LINK_STATUS, 0, 0);
+}
+
+// Once a second, and when telemetry has just gone stale: the frame rate is
+// handed over and the owner told.
+template <LinkOwner Owner>
+void ReportIfDue(Owner& panel, link_status::Reporter& reporter) {
+    const link_status::Clock::time_point now = link_status::Clock::now();
+    if (reporter.Due(now)) {
+        panel.m_linkStatus.SetFramesLastSecond(reporter.FramesInLastSecond(now));
+        reporter.Reported(now);
+        PostLinkStatus(panel);
+    }
+}
+
 // Steps 2 to 6 and 11: open the chosen port and set its line under the
 // lock. After a failure the 200 ms pause is taken before the lock is
-// released. True when the port is open and in m_hPort.
+// released. True when the port is open and in m_hPort. The outcome goes to
+// m_linkStatus while the name it belongs to is still the chosen one.
 template <LinkOwner Owner>
 [[nodiscard]] bool OpenAndConfigure(Owner& panel, const StopToken& stop) {
     PortLockGuard guard(panel.m_hPortLock);
     if (stop.StopRequested()) {
         return false;
     }
-    std::unique_ptr<SerialPort> port = OpenListedPort(panel.m_strPortName.str(), LinkPortSources());
+    OpenError why = OpenError::None;
+    int systemError = 0;
+    std::unique_ptr<SerialPort> port =
+        OpenListedPort(panel.m_strPortName.str(), LinkPortSources(), &why, &systemError);
     LineSettings settings;
     if (port && port->GetLineSettings(settings)) {
         ConfigureLinkLine(settings);
         if (port->SetLineSettings(settings)) {
             panel.m_hPort.Attach(std::move(port));
+            if (panel.m_linkStatus.SetOpen()) {
+                PostLinkStatus(panel);
+            }
             return true;
         }
+        why = OpenError::Other;
+        systemError = errno;
+    } else if (port) {
+        why = OpenError::Other;
+        systemError = errno;
     }
     port.reset();
+    if (panel.m_linkStatus.SetOpenFailed(why, systemError)) {
+        PostLinkStatus(panel);
+    }
     [[maybe_unused]] const bool paused = stop.SleepFor(kOpenRetry);
     return false;
 }
@@ -74,11 +110,13 @@ template <LinkOwner Owner>
 // Step 8: poll every 50 ms while m_hPort holds a port.
 template <LinkOwner Owner>
 [[nodiscard]] PollEnd PollPort(Owner& panel, const StopToken& stop,
-                               std::uint8_t (&buffer)[kReceiveBufferSize]) {
+                               std::uint8_t (&buffer)[kReceiveBufferSize],
+                               link_status::Reporter& reporter) {
     while (panel.m_hPort.IsOpen()) {
         if (!stop.SleepFor(kPollPeriod)) {
             return PollEnd::Stopped;
         }
+        ReportIfDue(panel, reporter);
         std::size_t waiting = 0;
         {
             PortLockGuard guard(panel.m_hPortLock);
@@ -87,6 +125,12 @@ template <LinkOwner Owner>
                 return PollEnd::PortClosed;
             }
             if (!port->PollStatus(waiting)) {
+                // Closed in the same hold of the lock, so that the state
+                // told is that of the port still chosen.
+                panel.m_hPort.Close();
+                if (panel.m_linkStatus.SetGone()) {
+                    PostLinkStatus(panel);
+                }
                 return PollEnd::PortGone;
             }
         }
@@ -109,12 +153,19 @@ template <LinkOwner Owner>
         if (!readOk || delivered == 0) {
             continue;
         }
-        std::uint16_t frameFlag = 0;
+        std::uint32_t frames = 0;
         for (std::size_t i = 0; i < delivered; ++i) {
-            frameFlag |= panel.m_link.FeedByte(buffer[i]);
+            frames += panel.m_link.FeedByte(buffer[i]) != 0 ? 1U : 0U;
         }
-        if (frameFlag != 0) {
+        if (frames != 0) {
             panel.PostMessage(WM_ECU_UPDATE, 0, 0);
+            const link_status::Clock::time_point now = link_status::Clock::now();
+            const bool firstOnThisPort = panel.m_linkStatus.FramesArrived(now);
+            const bool endsStaleSpell = reporter.AddFrames(frames, now);
+            if (firstOnThisPort || endsStaleSpell) {
+                panel.m_linkStatus.SetFramesLastSecond(reporter.FramesInLastSecond(now));
+                PostLinkStatus(panel);
+            }
         }
     }
     return PollEnd::PortClosed;
@@ -131,11 +182,13 @@ bool ClosePortUnderLock(Owner& panel) {
 }
 
 // Replaces the chosen port's name under the lock, so that the worker never
-// reads a name that is being replaced.
+// reads a name that is being replaced; what the link told of the port before
+// no longer holds.
 template <LinkOwner Owner>
 void SetPortNameUnderLock(Owner& panel, const CString& name) {
     PortLockGuard guard(panel.m_hPortLock);
     panel.m_strPortName = name;
+    panel.m_linkStatus.SetOpening();
 }
 
 // The worker thread's procedure. Without a panel it ends at once with 0;
@@ -147,16 +200,16 @@ DWORD LinkWorker(Owner* panel, StopToken stop) {
         return 0;
     }
     std::uint8_t buffer[link_detail::kReceiveBufferSize];
+    link_status::Reporter reporter(link_status::Clock::now());
     while (link_detail::WaitForPortName(*panel, stop)) {
         if (!link_detail::OpenAndConfigure(*panel, stop)) {
+            link_detail::ReportIfDue(*panel, reporter);
             continue;
         }
+        reporter.ForgetFrames();
         panel->SetTimer(kTransmitTimerId, kTransmitPeriodMs, nullptr);
-        const link_detail::PollEnd end = link_detail::PollPort(*panel, stop, buffer);
+        const link_detail::PollEnd end = link_detail::PollPort(*panel, stop, buffer, reporter);
         panel->KillTimer(kTransmitTimerId);
-        if (end == link_detail::PollEnd::PortGone) {
-            ClosePortUnderLock(*panel);
-        }
         if (end == link_detail::PollEnd::Stopped) {
             break;
         }

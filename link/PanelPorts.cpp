@@ -53,6 +53,7 @@ void CTarvexDlg::RefreshPortList() {
 
     if (kept) {
         m_cbPort.SetCurSel(static_cast<int>(*kept));
+        RefreshLinkStatus();
         return;
     }
     ResetReadouts();
@@ -69,10 +70,12 @@ void CTarvexDlg::RefreshPortList() {
         PortLockGuard guard(m_hPortLock);
         if (!names->empty()) {
             m_strPortName = CString(names->front());
+            m_linkStatus.SetOpening();
         }
         m_hPort.Close();
     }
     m_cbPort.SetCurSel(0);
+    RefreshLinkStatus();
 }
 
 BOOL CTarvexDlg::OnDeviceChange(UINT eventType, DWORD_PTR) {
@@ -93,11 +96,13 @@ void CTarvexDlg::OnPortChange() {
         {
             PortLockGuard guard(m_hPortLock);
             m_strPortName = chosen;
+            m_linkStatus.SetOpening();
             wasOpen = m_hPort.Close();
         }
         if (wasOpen) {
             ResetReadouts();
         }
+        RefreshLinkStatus();
     }
     if (CWnd* engineStatus = GetDlgItem(IDC_ENGINE_STATUS)) {
         engineStatus->SetFocus();

@@ -1,7 +1,13 @@
-// Proportional resizing: every child is scaled from the client size of the
-// last layout to the new one, and the text-bearing controls get a font whose
-// height follows the client width.
+// Proportional resizing: every child is scaled from its anchor (where it
+// stood when the layout first met it, and for which client size) to the new
+// client size, and the text-bearing controls get a font whose height follows
+// the client width. Scaling from the anchor, not from the last layout, makes
+// the layout at a size the same whatever sizes came before: a window dragged
+// by its border through many sizes and maximised again looks as it did when
+// first maximised.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
@@ -21,6 +27,27 @@ bool TakesPanelFont(const char* className) {
 
 }  // namespace
 
+// A child met for the first time is anchored where it stands now, a place
+// made for the client size of the last layout (the template's size at the
+// first one). A combo box is taken with its drop-down list.
+panel::LayoutAnchor CTarvexDlg::AnchorOf(CWnd& child, const char* className, int clientWidth,
+                                         int clientHeight) const {
+    if (const panel::LayoutAnchor* known = m_layoutReference.Find(child.GetSafeHwnd())) {
+        return *known;
+    }
+    CRect rect;
+    if (ClassIs(className, "ComboBox")) {
+        child.SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&rect));
+    } else {
+        child.GetWindowRect(&rect);
+    }
+    ScreenToClient(&rect);
+    return panel::LayoutAnchor{child.GetSafeHwnd(),
+                               {rect.left, rect.top, rect.right, rect.bottom},
+                               clientWidth,
+                               clientHeight};
+}
+
 void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     CDialog::OnSize(type, cx, cy);
 
@@ -37,8 +64,9 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     }
     const int previousWidth = m_rcClient.right - m_rcClient.left;
     const int previousHeight = m_rcClient.bottom - m_rcClient.top;
-    // A client area that shrank to nothing gives no ratio to scale by; the
-    // layout waits for a size it can scale from.
+    // Children met for the first time are anchored for the size of the last
+    // layout; a client area of nothing there gives them no ratio to scale
+    // by, and the layout waits for a size it can scale from.
     if (previousWidth == 0 || previousHeight == 0) {
         return;
     }
@@ -51,27 +79,27 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     m_font.DeleteObject();
     m_font.CreateFontIndirect(&logFont);
 
+    std::vector<panel::LayoutAnchor> anchors;
     for (; child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
         char className[64] = {};
         GetClassName(child->GetSafeHwnd(), className, sizeof className);
 
-        CRect rect;
-        if (ClassIs(className, "ComboBox")) {
-            child->SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&rect));
-        } else {
-            child->GetWindowRect(&rect);
+        const panel::LayoutAnchor anchor =
+            AnchorOf(*child, className, previousWidth, previousHeight);
+        anchors.push_back(anchor);
+        if (const auto place = panel::PlaceFromAnchor(anchor, cx, cy)) {
+            child->MoveWindow(place->left, place->top, place->right - place->left,
+                              place->bottom - place->top, FALSE);
         }
-        ScreenToClient(&rect);
-
-        const panel::Rect scaled = panel::ScaleRect({rect.left, rect.top, rect.right, rect.bottom},
-                                                    cx, cy, previousWidth, previousHeight);
-        child->MoveWindow(scaled.left, scaled.top, scaled.right - scaled.left,
-                          scaled.bottom - scaled.top, FALSE);
-        if (TakesPanelFont(className)) {
+        // The status line gets a font of its own below, sized to its texts.
+        if (TakesPanelFont(className) && child->GetDlgCtrlID() != IDC_LINK_STATUS) {
             child->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), 0);
         }
     }
+    m_layoutReference.Keep(std::move(anchors));
 
     GetClientRect(&m_rcClient);
+    // The status line's text must fit its new rectangle.
+    FitStatusFont();
     Invalidate(TRUE);
 }

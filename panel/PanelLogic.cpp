@@ -2,6 +2,22 @@
 
 namespace panel {
 
+int LargestFitting(int lowest, int highest, const std::function<bool(int)>& fits) {
+    int best = lowest;
+    int low = lowest + 1;
+    int high = highest;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        if (fits(middle)) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best;
+}
+
 std::optional<int> SteppedSetting(int reported, int iDelta, SettingRule rule) {
     int wanted = 0;
     if (iDelta == -1) {
@@ -45,6 +61,29 @@ int FontHeightForClientWidth(int clientWidth) {
 Rect ScaleRect(const Rect& r, int cx, int cy, int previousWidth, int previousHeight) {
     return Rect{ScaleEdge(r.left, cx, previousWidth), ScaleEdge(r.top, cy, previousHeight),
                 ScaleEdge(r.right, cx, previousWidth), ScaleEdge(r.bottom, cy, previousHeight)};
+}
+
+const LayoutAnchor* LayoutReference::Find(const void* window) const noexcept {
+    for (const LayoutAnchor& anchor : anchors_) {
+        if (anchor.window == window) {
+            return &anchor;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<Rect> PlaceFromAnchor(const LayoutAnchor& anchor, int cx, int cy) {
+    if (anchor.clientWidth == 0 || anchor.clientHeight == 0) {
+        return std::nullopt;
+    }
+    return ScaleRect(anchor.rect, cx, cy, anchor.clientWidth, anchor.clientHeight);
+}
+
+int RateEntryFor(std::uint8_t rateSelection, int entries) {
+    if (entries <= 0) {
+        return -1;
+    }
+    return rateSelection < entries ? rateSelection : entries - 1;
 }
 
 Point CentredIconOrigin(int clientWidth, int clientHeight, int iconWidth, int iconHeight) {

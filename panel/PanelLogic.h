@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/WinTypes.h"
 
@@ -12,6 +15,13 @@ namespace panel {
 
 inline constexpr COLORREF kTileSelected = 0x64FF64;  // RGB(100, 255, 100)
 inline constexpr COLORREF kTileIdle = 0xB4B4B4;      // RGB(180, 180, 180)
+// Text of a telemetry readout whose value is stale.
+inline constexpr COLORREF kStaleText = 0x808080;  // RGB(128, 128, 128)
+
+// The largest value in [lowest, highest] for which `fits` holds, where `fits`
+// holds for every value below one that fits (a font height and whether the
+// text fits at it); `lowest` when none fits or the range is empty.
+[[nodiscard]] int LargestFitting(int lowest, int highest, const std::function<bool(int)>& fits);
 
 // One of the two settings that the up/down arrows change: the value the
 // controller reports moves by `step` within [lower, upper].
@@ -60,6 +70,44 @@ struct Rect {
 [[nodiscard]] bool EndingNeedsConfirmation(bool portOpen, std::uint32_t engineState);
 inline constexpr const char* kCloseQuestion = "The engine is not stopped. Close Tarvex anyway?";
 inline constexpr const char* kCloseQuestionCaption = "Tarvex";
+
+// The layout scales every child from where it stood when the layout first
+// met it (its anchor), never from where the last layout put it: the places at
+// a size then do not depend on the sizes before it, and the truncation of one
+// layout is not carried into the next. The first layout anchors each child at
+// its place then, made for the client size of that moment, and so gives the
+// same numbers as scaling from the previous size would.
+struct LayoutAnchor {
+    const void* window;  // the child's handle, only compared
+    Rect rect;
+    int clientWidth;
+    int clientHeight;
+};
+
+class LayoutReference {
+  public:
+    // The anchor of `window`, or nothing when the layout has not met it.
+    [[nodiscard]] const LayoutAnchor* Find(const void* window) const noexcept;
+    // The anchors of the children of the layout just made, in their order;
+    // children that are gone are forgotten with it.
+    void Keep(std::vector<LayoutAnchor> anchors) { anchors_ = std::move(anchors); }
+    // Forgets every anchor: the next layout anchors the children anew.
+    void Clear() noexcept { anchors_.clear(); }
+    [[nodiscard]] bool Empty() const noexcept { return anchors_.empty(); }
+
+  private:
+    std::vector<LayoutAnchor> anchors_;
+};
+
+// Where a child goes at client size cx x cy: its anchor scaled edge by edge.
+// Nothing when the anchor's client size has no width or height to scale from.
+[[nodiscard]] std::optional<Rect> PlaceFromAnchor(const LayoutAnchor& anchor, int cx, int cy);
+
+// The entry of the update-rate list that stands for a rate selection: the
+// selection itself, or the last entry (the fastest rate) for a selection past
+// the list's end, which is the rate the controller is asked for. -1 for an
+// empty list.
+[[nodiscard]] int RateEntryFor(std::uint8_t rateSelection, int entries);
 
 // Top-left corner of an icon centred in a client area.
 struct Point {

@@ -55,6 +55,8 @@ BEGIN_MESSAGE_MAP(CTarvexDlg, CDialog)
     ON_WM_DESTROY()
     ON_WM_CLOSE()
     ON_MESSAGE(WM_ECU_UPDATE, &CTarvexDlg::OnEcuUpdate)
+    ON_MESSAGE(WM_LINK_STATUS, &CTarvexDlg::OnLinkStatus)
+    ON_WM_CTLCOLOR()
     ON_CBN_SELCHANGE(IDC_PORT, &CTarvexDlg::OnPortChange)
     ON_WM_TIMER()
     ON_STN_CLICKED(IDC_MODE_STOP, &CTarvexDlg::OnModeStop)
@@ -76,7 +78,11 @@ END_MESSAGE_MAP()
 // clang-format on
 
 void CTarvexDlg::ResetReadouts() {
-    m_cbUpdateRate.SetCurSel(0);
+    // The list shows the rate that the link keeps asking for: the chosen rate
+    // outlives a port change, so showing "20Hz" here would show a rate that
+    // is not the one requested. Selecting sends no notification, so the
+    // chosen rate itself stays as it is.
+    m_cbUpdateRate.SetCurSel(panel::RateEntryFor(m_link.rateSelection, m_cbUpdateRate.GetCount()));
     m_strEngineStatus.Empty();
     m_strErrorCode.Empty();
     m_strRpm.Empty();

@@ -10,6 +10,7 @@
 #include "controls/CColorButton.h"
 #include "controls/CColorSlider.h"
 #include "link/LinkOwner.h"
+#include "panel/PanelLogic.h"
 #include "panel/resource.h"
 #include "platform/ui/Afx.h"
 #include "platform/sys/WorkerThread.h"
@@ -25,13 +26,17 @@ class CTarvexDlg : public CDialog {
     enum { IDD = IDD_TARVEX_DIALOG };
 
     // Empties fourteen readouts (the protocol version keeps its text), shows
-    // "20Hz" in the update-rate list without changing the chosen rate, and
+    // the chosen rate in the update-rate list without changing it, and
     // pushes the texts to the controls.
     void ResetReadouts();
 
     // Rebuilds the port list from the machine's serial ports and repairs the
     // choice: a chosen port that is gone gives way to the first listed one.
     void RefreshPortList();
+
+    // Shows what the link is doing now in the status line, and greys the
+    // telemetry readouts while telemetry is stale.
+    void RefreshLinkStatus();
 
     // The members, in this order.
     HICON m_hIcon;
@@ -70,8 +75,18 @@ class CTarvexDlg : public CDialog {
     IoContext m_ovWrite;
     RECT m_rcClient;
     CFont m_font;
+    // Where each child stood when the layout first met it, and for which
+    // client size: every layout scales from there (Layout.cpp).
+    panel::LayoutReference m_layoutReference;
     CString m_strPortName;
     EcuLink m_link;
+
+    // What the link is doing, told by the worker (link/LinkStatus.h), and
+    // what the window shows of it: the status line under the port list, its
+    // font, and whether the telemetry readouts are greyed as stale.
+    LinkStatus m_linkStatus;
+    CFont m_fontStatus;
+    BOOL m_bTelemetryStale = TRUE;
 
     // The link worker's thread: its stop request and its end. Declared last
     // so that it is stopped before anything it uses is destroyed, should the
@@ -101,6 +116,8 @@ class CTarvexDlg : public CDialog {
 
     // Telemetry and the operator's commands.
     LRESULT OnEcuUpdate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLinkStatus(WPARAM wParam, LPARAM lParam);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     void OnModeStop();
     void OnModeReady();
     void OnModeStart();
@@ -129,9 +146,16 @@ class CTarvexDlg : public CDialog {
     // the new one: commands meant for one controller never reach another.
     void ReturnToLockedPhase();
     [[nodiscard]] bool EndingNeedsConfirmation() const;
+    [[nodiscard]] panel::LayoutAnchor AnchorOf(CWnd& child, const char* className, int clientWidth,
+                                               int clientHeight) const;
     void SetActionButtonsEnabled(BOOL enabled);
     // Closes the open port, if any, under the port lock; true when one was open.
     bool ClosePort();
+    // Gives the status line the largest font in which its longest text fits
+    // its rectangle, wrapped.
+    void FitStatusFont();
+    CSize m_szStatusFitted{};
+    std::string m_strStatusFittedFor;
 
     bool m_bAskingToClose = false;  // the close question is open
 

@@ -40,6 +40,8 @@ inline constexpr int IDC_CURRENT = 1032;
 inline constexpr int IDC_PROTOCOL_VERSION = 1033;
 inline constexpr int IDC_ENABLE_CTRL = 1034;
 inline constexpr int IDC_UPDATE_RATE = 1035;
+// What the link is doing, under the port list.
+inline constexpr int IDC_LINK_STATUS = 1036;
 
 // The About box's controls.
 inline constexpr int IDC_ABOUT_ICON = -1;

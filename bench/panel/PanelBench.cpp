@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -41,6 +42,24 @@ void BM_Refresh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Refresh)->Unit(benchmark::kMicrosecond);
+
+// A refresh and the repaint of the whole window that follows it, as the
+// operator sees it: every readout asks the panel for its text colour as it
+// paints. Telemetry stale (no port) and live take the same path; stale
+// readouts are drawn in grey.
+void BM_RefreshAndRepaint(benchmark::State& state) {
+    CTarvexDlg& panel = *g_panel;
+    std::uint32_t step = 0;
+    for (auto _ : state) {
+        ++step;
+        panel.m_link.rpm = 10000 + step % 90000;
+        panel.m_link.temperature = static_cast<std::int16_t>(step % 700);
+        panel.m_link.current = step % 300;
+        panel.SendMessage(WM_ECU_UPDATE, 0, 0);
+        panel.GetWidget()->repaint();
+    }
+}
+BENCHMARK(BM_RefreshAndRepaint)->Unit(benchmark::kMicrosecond);
 
 void BM_Layout1920x1080(benchmark::State& state) {
     CTarvexDlg& panel = *g_panel;

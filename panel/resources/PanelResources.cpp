@@ -94,6 +94,10 @@ platform::DialogTemplate PanelTemplate() {
         Readout(IDC_PROTOCOL_VERSION, 117, 9, 15),
         Label("UpdateRate:", 135, 11, 40, 10),
         Item("ComboBox", "", IDC_UPDATE_RATE, 175, 10, 26, 38, kDropList),
+        // Last, so that no other control's place in the chain or the tab
+        // order moves; in the free space between the port list and "Enable
+        // Ctrl". Its text wraps; the panel sizes its font to fit.
+        Item("Static", "", IDC_LINK_STATUS, 7, 21, 54, 8, kChild | SS_LEFT | SS_NOPREFIX),
     };
     t.initData = {{IDC_UPDATE_RATE, {"20Hz", "50Hz", "100Hz"}}};
     return t;

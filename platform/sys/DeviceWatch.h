@@ -14,26 +14,43 @@
 class DeviceWatch {
   public:
     // Watches each folder for entries created, deleted or moved in or out,
-    // and for the folder itself going away. `onChange` runs on the watch's
-    // own thread, once for each burst of events, and says nothing of what
-    // changed. Folders that cannot be watched are skipped; Watching() tells
-    // whether any is.
+    // and for the folder itself going away. A folder that goes away is
+    // followed: the watch waits in the nearest folder above it that still
+    // exists and takes the folder up again as soon as it is created anew
+    // (with a notice, since it may already hold entries). `onChange` runs on
+    // the watch's own thread, once for each burst of events, and says
+    // nothing of what changed. Folders that do not exist when the watch
+    // starts are skipped; Watching() tells whether any is watched.
     DeviceWatch(const std::vector<std::string>& folders, std::function<void()> onChange);
     DeviceWatch(const DeviceWatch&) = delete;
     DeviceWatch& operator=(const DeviceWatch&) = delete;
     // Wakes the thread and waits for its end; `onChange` is not called after.
     ~DeviceWatch();
 
-    [[nodiscard]] bool Watching() const noexcept { return watchCount_ > 0; }
+    [[nodiscard]] bool Watching() const noexcept { return !followed_.empty(); }
 
   private:
+    // One folder and where the watch for it sits now: on the folder itself,
+    // or on the nearest existing folder above it while it is gone.
+    struct Followed {
+        std::string folder;
+        std::string watchedPath;
+        int descriptor = -1;
+    };
+
     void Run();
     // Reads every pending event; false when the inotify descriptor failed.
-    bool DrainEvents();
+    // `changed` is set when an event concerns a followed folder's entries
+    // or the folder itself, `moved` when a watch must be placed anew.
+    bool DrainEvents(bool& changed, bool& moved);
+    // Places each watch on its folder or the nearest existing folder above
+    // it; true when some folder is now watched directly that was not.
+    bool PlaceWatches();
+    void Unwatch(Followed& followed);
 
     std::function<void()> onChange_;
     UniqueFd inotify_;
     UniqueFd wake_;  // eventfd written by the destructor
-    int watchCount_ = 0;
+    std::vector<Followed> followed_;
     std::thread thread_;
 };

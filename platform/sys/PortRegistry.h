@@ -5,14 +5,21 @@
 //
 // Names are bare (no slash). A name maps to its device path by one fixed
 // rule (DevicePathForPort):
-//   - a name that is empty, ".", "..", longer than 255 characters or holds a
-//     slash maps to nothing and is never listed;
-//   - a name for which <dev folder>/<name> exists maps there (ttyUSB0 ->
-//     /dev/ttyUSB0);
+//   - a name that is empty, ".", "..", longer than 255 characters, holds a
+//     slash or a control character, or is not valid UTF-8 maps to nothing
+//     and is never listed: every listed name can be shown and typed back;
+//   - a name for which <dev folder>/<name> exists, or that the kernel gives
+//     to terminals (ttyUSB0, pts, ...), maps to <dev folder>/<name> only,
+//     even after its device has gone;
 //   - any other name maps to <virtual folder>/<name> (SIM0 -> the link SIM0
 //     in the virtual folder).
-// The listing follows the same rule: a virtual link whose name exists in the
+// The listing follows the same rule: a virtual link whose name belongs to the
 // dev folder is not listed, so every listed name maps to what was listed.
+//
+// Only serial lines are listed: devices of a serial or pseudo-terminal
+// driver, never a console and never a terminal that a session holds as its
+// controlling terminal. The virtual folder is used only while it and the
+// folder holding it are private to this user (see PrivateFolder.h).
 #pragma once
 
 #include <sys/types.h>
@@ -26,6 +33,7 @@
 struct PortSources {
     std::string sysClassTty = "/sys/class/tty";
     std::string devFolder = "/dev";
+    std::string procFolder = "/proc";
     std::string virtualFolder;  // empty: no virtual ports
 };
 
@@ -42,18 +50,31 @@ inline constexpr std::size_t kMaxPortNameLength = 255;
 [[nodiscard]] std::vector<dev_t> SystemConsoleDevices(const PortSources& sources);
 [[nodiscard]] bool IsSystemConsoleDevice(dev_t device, const PortSources& sources);
 
+// True when `name` belongs to the dev folder: it exists there, or the kernel
+// gives such names to terminals. Such a name never maps to a virtual link.
+[[nodiscard]] bool IsDevFolderName(std::string_view name, const PortSources& sources);
+
 // Real ports: entries of <sysClassTty> backed by a device, not phantom
-// (a serial-core port whose type is 0 has no hardware), not a console, with
-// a node in the dev folder. In the kernel's directory order.
+// (a serial-core port whose type is 0 has no hardware), not a console, not
+// a session's controlling terminal, with a node in the dev folder. Sorted by
+// character codes.
 [[nodiscard]] std::vector<std::string> ListRealPorts(const PortSources& sources);
 
-// Virtual ports: symbolic links in the virtual folder that lead to a
-// character device that is not a console. Dangling links, links to other
-// kinds of file and unsafe names are left out. In directory order.
+// Virtual ports: symbolic links in the private virtual folder that lead to a
+// serial line (see IsListableLine). Dangling links, links to other kinds of
+// file, names of the dev folder and unsafe names are left out. Nothing when
+// the folder is not private. Sorted by character codes.
 [[nodiscard]] std::vector<std::string> ListVirtualPorts(const PortSources& sources);
 
+// True when `device` may be listed and opened as a port: a device of a
+// serial or pseudo-terminal driver, not a system console and not a session's
+// controlling terminal.
+[[nodiscard]] bool IsListableLine(dev_t device, const PortSources& sources);
+
 // The list as a source that is opened, read entry by entry and closed. The
-// entries are taken when it is opened: real ports first, then virtual ones.
+// entries are taken when it is opened: real ports first, then virtual ones,
+// each group sorted, so that a cut after the first N names always keeps the
+// same ports whatever order the folders are read in.
 class PortRegistry {
   public:
     enum class EnumStatus { Ok, NoMoreItems };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sys/posix/TermiosSettings.h"
 #include "platform/sys/posix/UniqueFd.h"
@@ -26,9 +27,12 @@ class SerialPort {
     // Opens `path` for reading and writing, non-blocking, without making it
     // the controlling terminal, and locks it for this process alone. Returns
     // nothing when the device is missing, in use elsewhere or not a terminal;
-    // `error` (when given) says which.
+    // `error` (when given) says which, and `systemError` (when given) the
+    // system's error number behind it, so that the operator can be told the
+    // system's own words.
     [[nodiscard]] static std::unique_ptr<SerialPort> Open(const std::string& path,
-                                                          OpenError* error = nullptr);
+                                                          OpenError* error = nullptr,
+                                                          int* systemError = nullptr);
 
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -49,9 +53,14 @@ class SerialPort {
     // No data is success with io.transferred 0; false on a device error.
     [[nodiscard]] bool Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io);
 
-    // Hands `count` bytes to the device without waiting for them to leave.
-    // False, with io.transferred telling how many went, when the device
-    // would not take them all.
+    // Hands `count` bytes to the device without waiting for them to leave,
+    // all of them or none: a receiver reading frames must never get one cut
+    // short with the next write's bytes after it. When the device's output
+    // queue takes only a part, the rest is kept and goes out first, at the
+    // next Write, before anything new; a Write that finds such a rest still
+    // waiting takes nothing new. True with io.transferred == count when the
+    // bytes are taken (in part perhaps still kept); false with nothing taken
+    // when the queue is full or the device failed (io.error says why).
     [[nodiscard]] bool Write(const std::uint8_t* bytes, std::size_t count, IoContext& io);
 
     [[nodiscard]] int NativeHandle() const noexcept { return fd_.Get(); }
@@ -59,5 +68,12 @@ class SerialPort {
   private:
     explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
 
+    // Writes until everything is taken or the device refuses; `done` counts
+    // what was taken. The errno of the refusal, or 0.
+    int WriteSome(const std::uint8_t* bytes, std::size_t count, std::size_t& done);
+    // Sends what an earlier write left; true when nothing is left.
+    bool FlushUnsent(int& error);
+
     UniqueFd fd_;
+    std::vector<std::uint8_t> unsent_;  // the rest of a write taken in part
 };

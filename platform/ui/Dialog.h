@@ -63,3 +63,10 @@ class CDialog : public CWnd {
   private:
     const platform::DialogTemplate* m_pTemplate = nullptr;  // when given directly
 };
+
+// Ends every dialog that runs modally, the innermost first, each as
+// EndDialog(result) does, and closes any other modal window of the
+// toolkit. Each DoModal then returns and destroys its window as after a
+// normal close. For a program asked to end from outside; false when no
+// dialog was running.
+bool EndAllModalDialogs(int result);

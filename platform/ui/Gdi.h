@@ -112,6 +112,8 @@ class CDC {
 
     BOOL CreateCompatibleDC(CDC* reference);
     BOOL DeleteDC();
+    // The object that made the context `dc`, or nullptr.
+    [[nodiscard]] static CDC* FromHandle(HDC dc) noexcept;
     [[nodiscard]] HDC GetSafeHdc() const noexcept { return m_hDC; }
 
     // Each returns the object selected before, for restoring it later.
@@ -138,7 +140,9 @@ class CDC {
     BOOL Rectangle(LPCRECT rect);
 
     // Returns the height of the text drawn (0 on failure). DT_CALCRECT only
-    // measures: it sets the rectangle's right and bottom.
+    // measures: it sets the rectangle's right and bottom. DT_WORDBREAK
+    // breaks lines between words to fit the rectangle's width, as a static
+    // text control does (a word wider than that still overflows it).
     int DrawText(const CString& text, LPRECT rect, UINT format);
     int DrawText(LPCTSTR text, int count, LPRECT rect, UINT format);
     BOOL TextOut(int x, int y, const CString& text);

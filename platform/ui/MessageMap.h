@@ -134,6 +134,9 @@ LRESULT Wheel(CCmdTarget& t, UINT, WPARAM wp, LPARAM lp) {
 // void handler(CWnd* pOther): defined in Wnd.h, which knows CWnd.
 template <auto F>
 LRESULT Focus(CCmdTarget& t, UINT, WPARAM wp, LPARAM);
+// HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor): defined in Wnd.h.
+template <auto F>
+LRESULT CtlColor(CCmdTarget& t, UINT message, WPARAM wp, LPARAM lp);
 
 }  // namespace msg
 }  // namespace platform
@@ -228,6 +231,10 @@ class CCmdTarget {
 #define ON_WM_MOUSEWHEEL() PLATFORM_MSG_ENTRY(WM_MOUSEWHEEL, 0, 0, Wheel, &ThisClass::OnMouseWheel)
 #define ON_WM_KILLFOCUS() PLATFORM_MSG_ENTRY(WM_KILLFOCUS, 0, 0, Focus, &ThisClass::OnKillFocus)
 #define ON_WM_SETFOCUS() PLATFORM_MSG_ENTRY(WM_SETFOCUS, 0, 0, Focus, &ThisClass::OnSetFocus)
+// The colour messages of edit controls, both to OnCtlColor.
+#define ON_WM_CTLCOLOR()                                                        \
+    PLATFORM_MSG_ENTRY(WM_CTLCOLOREDIT, 0, 0, CtlColor, &ThisClass::OnCtlColor) \
+    PLATFORM_MSG_ENTRY(WM_CTLCOLORSTATIC, 0, 0, CtlColor, &ThisClass::OnCtlColor)
 
 // Any message, handled as LRESULT handler(WPARAM, LPARAM).
 #define ON_MESSAGE(message, fn) PLATFORM_MSG_ENTRY(message, 0, 0, Message, fn)

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/ui/CString.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/MessageMap.h"
 #include "platform/ui/WinUser.h"
@@ -148,6 +149,10 @@ class CWnd : public CCmdTarget {
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     void OnKillFocus(CWnd* newFocus);
     void OnSetFocus(CWnd* oldFocus);
+    // A control asks for its colours: `dc` comes with the control's own text
+    // colour, which the handler may change. Returns the background brush
+    // (nullptr leaves the background as it is).
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
 
     // Called once a window has been attached by SubclassWindow.
     virtual void PreSubclassWindow() {}
@@ -218,4 +223,12 @@ template <auto F>
 LRESULT platform::msg::Focus(CCmdTarget& t, UINT, WPARAM wp, LPARAM) {
     (Self<F>(t).*F)(CWnd::FromHandle(reinterpret_cast<HWND>(wp)));
     return 0;
+}
+
+template <auto F>
+LRESULT platform::msg::CtlColor(CCmdTarget& t, UINT message, WPARAM wp, LPARAM lp) {
+    const UINT kind = message == WM_CTLCOLORSTATIC ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
+    return reinterpret_cast<LRESULT>((Self<F>(t).*F)(CDC::FromHandle(reinterpret_cast<HDC>(wp)),
+                                                     CWnd::FromHandle(reinterpret_cast<HWND>(lp)),
+                                                     kind));
 }

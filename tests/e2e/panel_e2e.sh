@@ -20,7 +20,7 @@ fail() {
     exit 1
 }
 
-start_x_session 1280x800 90 || fail "no X session"
+start_x_session 1920x1080 90 || fail "no X session"
 
 # The controller runs four times faster, so the engine is soon running.
 "$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &
@@ -127,6 +127,31 @@ xdotool mousemove --window "$window" $(at 229 86)
 for _ in 1 2 3; do xdotool click 4; done
 sleep 0.5
 only_commands "$n" "10 00" "the wheel over the locked stick moves nothing"
+# The status line under the port list says what the link is doing. Its text
+# is small, so it is cut out and enlarged for OCR.
+status_line() {
+    local x=$((7 * client_w / 264)) y=$((21 * client_h / 173))
+    local w=$((54 * client_w / 264)) h=$((8 * client_h / 173))
+    import -window "$window" "$work/status.png"
+    convert "$work/status.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
+        -resize 400% "$work/status-ocr.png"
+    tesseract "$work/status-ocr.png" - --psm 6 2>/dev/null | tr '\n' ' '
+}
+# Waits until the status line matches an extended regular expression.
+expect_status() {
+    local pattern="$1" what="$2" text=""
+    for _ in $(seq 20); do
+        text="$(status_line)"
+        if grep -Eq "$pattern" <<<"$text"; then
+            echo "ok: $what: status line '$text'"
+            return 0
+        fi
+        sleep 0.5
+    done
+    fail "$what: the status line reads '$text'"
+}
+expect_status 'SIM[0O]: *[0-9]+ *frames/s' "live telemetry"
+
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
 sleep 0.3
 only_commands "$n" "10 00|14 00" "Enable Ctrl asks for Stop at throttle 0"
@@ -174,6 +199,13 @@ xdotool search --onlyvisible --name '^Tarvex$' >/dev/null 2>&1 || fail "Esc answ
 keys_to "$question" Return
 wait_for 30 sh -c "! xdotool search --onlyvisible --name '^Tarvex\$'" || fail "Enter did not answer the question"
 panel_runs "No to the question"
+# The controller stops sending with its line up (stopped, not unplugged):
+# after two seconds the line says how long telemetry has been missing; when
+# it sends again the rate is back.
+kill -STOP "${pids[2]}"
+expect_status 'SIM[0O]: *no telemetry for [0-9]+ *s' "controller stopped"
+kill -CONT "${pids[2]}"
+expect_status 'SIM[0O]: *[0-9]+ *frames/s' "controller sends again"
 
 # Hot-plug: a second controller appears, then the first one goes away. The
 # panel moves to the port that is left, locked again: the new controller

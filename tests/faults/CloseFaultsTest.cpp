@@ -38,9 +38,11 @@ TEST_P(ClosingInEveryLinkState, DoModalReturnsPromptlyAndNothingIsSentAfterwards
     if (c.state == LinkState::Polling) {
         controller = std::make_unique<LiveController>(Folder(), "SIM0");
     }
+    std::unique_ptr<BusyPort> busy;
     if (c.state == LinkState::OpenFailing) {
-        // A character device that is no terminal: listed, chosen, never opened.
-        ASSERT_EQ(::symlink("/dev/null", (Folder() + "/BAD0").c_str()), 0);
+        // A line held by another program: listed, chosen, never opened.
+        busy = std::make_unique<BusyPort>(Folder(), "BAD0");
+        ASSERT_TRUE(busy->Held());
     }
 
     CTarvexDlg dlg;

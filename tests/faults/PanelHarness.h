@@ -34,6 +34,21 @@ namespace faults {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// A port that is listed but cannot be opened: a pseudo-terminal published as
+// a virtual port whose line another program holds exclusively. A panel that
+// chooses it retries it every 200 ms, pausing with the port lock held.
+class BusyPort {
+  public:
+    BusyPort(const std::string& folder, const std::string& name)
+        : holder_((peer_.Publish(folder, name), SerialPort::Open(peer_.TerminalPath()))) {}
+
+    [[nodiscard]] bool Held() const { return holder_ != nullptr; }
+
+  private:
+    PtyPeer peer_;
+    std::unique_ptr<SerialPort> holder_;
+};
+
 // A controller on the far end of a pseudo-terminal, published as a virtual
 // port: it streams a telemetry frame every 10 ms (dropped when the line is
 // full, as a wire would) and decodes the command frames the panel sends.
@@ -73,12 +88,18 @@ class LiveController {
         peer_.HangUp();
     }
     void Unpublish() { peer_.Unpublish(); }
+    // A controller that stops sending (and starts again) with its line up.
+    void PauseSending(bool paused) { paused_.store(paused); }
 
   private:
     void Feed() {
         ecusim::Telemetry values;
         int type = 1;
         while (!stop_.load()) {
+            if (paused_.load()) {
+                std::this_thread::sleep_for(10ms);
+                continue;
+            }
             values.engineState = engineState_.load();
             const ecusim::TelemetryFrame frame = ecusim::EncodeTelemetry(type, values);
             type = type == 6 ? 1 : type + 1;
@@ -99,6 +120,7 @@ class LiveController {
     ecusim::CommandDecoder decoder_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint8_t> engineState_{0};
+    std::atomic<bool> paused_{false};
     std::thread feeder_;
 };
 

@@ -104,7 +104,8 @@ TEST_F(PortSwitching, FramesGoOnlyToTheChosenControllerAndTheWindowNeverFreezes)
 // at once after it. A pick must still get the lock within one attempt and
 // that pause, not lose the race to the worker again and again.
 TEST_F(PortSwitching, APickWhileTheChosenPortFailsToOpenTakesAtMostOneRetry) {
-    ASSERT_EQ(::symlink("/dev/null", (Folder() + "/BAD0").c_str()), 0);
+    const BusyPort busy(Folder(), "BAD0");  // held by another program
+    ASSERT_TRUE(busy.Held());
     LiveController sim0(Folder(), "SIM0");
     CTarvexDlg dlg;
     std::chrono::milliseconds longestPick{};
@@ -130,8 +131,8 @@ TEST_F(PortSwitching, APickWhileTheChosenPortFailsToOpenTakesAtMostOneRetry) {
 }
 
 // Links created and removed in a loop in the virtual ports folder: some lead
-// to a live terminal, some to a device that is no terminal (it fails to
-// open), some lead nowhere.
+// to a live terminal, some to a device that is no serial line (never
+// listed), some lead nowhere.
 class PortChurn {
   public:
     PortChurn(std::string folder, std::string terminal, bool includeChosen)
@@ -162,7 +163,7 @@ class PortChurn {
     }
     std::string TargetOf(const std::string& name) const {
         if (name.rfind("BAD", 0) == 0) {
-            return "/dev/null";  // a character device that is no terminal
+            return "/dev/null";  // a character device that is no serial line: never listed
         }
         if (name.rfind("GONE", 0) == 0) {
             return folder_ + "/nowhere";

@@ -84,6 +84,37 @@ TEST_F(Resizing, MinimisingAndRestoringLeavesTheLayoutAsItWas) {
     });
 }
 
+// Fifty rounds of minimising, restoring and maximising through the real
+// window: the maximised layout and the restored one come back exactly each
+// time, none of the truncations of one layout carried into the next.
+TEST_F(Resizing, FiftyMinimiseRestoreMaximiseCyclesChangeNothing) {
+    CTarvexDlg dlg;
+    RunPanel(dlg, [](CTarvexDlg& panel) {
+        Settle();
+        ASSERT_TRUE(panel.IsZoomed());
+        const Layout maximised = LayoutOf(panel);
+        panel.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+        Settle();
+        const Layout restored = LayoutOf(panel);
+        ASSERT_NE(Describe(restored.client), Describe(maximised.client));
+        for (int round = 0; round < 50; ++round) {
+            panel.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            Settle();
+            panel.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+            Settle();
+            ExpectSameLayout(restored, LayoutOf(panel), "restored");
+            Maximise(panel);
+            ExpectSameLayout(maximised, LayoutOf(panel), "maximised");
+            panel.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+            Settle();
+            if (::testing::Test::HasFailure()) {
+                std::printf("[ figures  ] first change in round %d\n", round);
+                return;
+            }
+        }
+    });
+}
+
 struct TinySize {
     const char* name;
     int cx;
@@ -124,11 +155,9 @@ TEST_P(ResizingToTinySizes, NothingBreaksAndEveryChildStaysInsideTheClientArea) 
                         r.bottom <= after.client.bottom)
                 << "child " << i << " at " << Describe(r) << " outside the client area";
         }
-        if (size.cx == 0 || size.cy == 0) {
-            // Nothing could be laid out at a zero size, so nothing was:
-            // back at the old size, every child is where it was.
-            ExpectSameLayout(before, after, "after a zero size");
-        }
+        // Every layout scales from the same places, so back at the old size
+        // every child is exactly where it was, whatever the tiny size did.
+        ExpectSameLayout(before, after, "after a tiny size");
         EXPECT_FALSE(panel.RenderClient().isNull());
     });
 }

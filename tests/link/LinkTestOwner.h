@@ -38,6 +38,7 @@ class LinkTestOwner {
     IoContext m_ovWrite;
     CString m_strPortName;
     EcuLink m_link;
+    LinkStatus m_linkStatus;
     WorkerThread m_linkThread;
 
     LinkTestOwner() : ui_([this] { RunUi(); }) {}

@@ -5,15 +5,19 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 
 #include "link/LinkPorts.h"
 #include "platform/sys/DeviceWatch.h"
 #include "platform/sys/PortRegistry.h"
+#include "platform/sys/posix/TerminalDevices.h"
 #include "tests/support/PtyPeer.h"
+#include "tests/support/TestUser.h"
 
 namespace {
 
@@ -127,6 +131,8 @@ TEST_F(PortSourcesTest, NameRuleMapsToDevThenVirtualAndRefusesEscapes) {
     };
     const std::vector<Case> cases = {
         {"ttyUSB0", sources_.devFolder + "/ttyUSB0"},
+        {"ttyUSB7", sources_.devFolder + "/ttyUSB7"},  // gone from the dev folder
+        {"pts", sources_.devFolder + "/pts"},
         {"SIM0", sources_.virtualFolder + "/SIM0"},
         {"", std::nullopt},
         {".", std::nullopt},
@@ -190,6 +196,314 @@ TEST_F(PortSourcesTest, OpenListedPortRefusesWhatIsNotAListedTerminal) {
         EXPECT_FALSE(OpenListedPort(c.name, sources_, &why)) << c.name;
         EXPECT_EQ(why, c.why) << c.name;
     }
+}
+
+TEST_F(PortSourcesTest, NamesOfTheDevFolderNeverLeadToAVirtualLink) {
+    // An adapter was unplugged: its node is gone, and a link under its name
+    // waits in the virtual folder. Neither the list nor the retries of the
+    // chosen port may reach the link.
+    PtyPeer planted;
+    for (const char* name : {"ttyUSB0", "ttyACM3", "ttyS9", "pts"}) {
+        Link(name, planted.TerminalPath());
+    }
+    Link("SIM0", planted.TerminalPath());
+    EXPECT_EQ(ListVirtualPorts(sources_), std::vector<std::string>{"SIM0"});
+    for (const char* name : {"ttyUSB0", "ttyACM3", "ttyS9", "pts"}) {
+        OpenError why = OpenError::None;
+        EXPECT_FALSE(OpenListedPort(name, sources_, &why)) << name;
+        EXPECT_EQ(why, OpenError::NotFound) << name;
+    }
+}
+
+TEST_F(PortSourcesTest, OnlySerialLinesAreListedOrOpened) {
+    // Character devices that carry no serial line: memory devices, a virtual
+    // console, the terminal aliases, the pseudo-terminal multiplexer.
+    PtyPeer peer;
+    Link("SIM0", peer.TerminalPath());
+    const std::vector<std::string> others = {"/dev/null", "/dev/zero", "/dev/urandom", "/dev/ptmx",
+                                             "/dev/tty"};
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        Link("Other" + std::to_string(i), others[i]);
+    }
+    EXPECT_EQ(ListVirtualPorts(sources_), std::vector<std::string>{"SIM0"});
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        OpenError why = OpenError::None;
+        EXPECT_FALSE(OpenListedPort("Other" + std::to_string(i), sources_, &why)) << others[i];
+        EXPECT_EQ(why, OpenError::AccessDenied) << others[i];
+    }
+    // The same rule for a name of the device registry whose node is no
+    // terminal.
+    ASSERT_EQ(::symlink("/dev/zero", (sources_.devFolder + "/ttyUSB4").c_str()), 0);
+    OpenError why = OpenError::None;
+    EXPECT_FALSE(OpenListedPort("ttyUSB4", sources_, &why));
+    EXPECT_EQ(why, OpenError::AccessDenied);
+    EXPECT_TRUE(OpenListedPort("SIM0", sources_, &why));
+}
+
+// A child process that makes `terminal` the controlling terminal of a new
+// session, as a shell in a terminal window does, until it is killed.
+class SessionOnTerminal {
+  public:
+    explicit SessionOnTerminal(const std::string& terminal) {
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            // Without O_NOCTTY the first terminal a session leader opens
+            // becomes its controlling terminal.
+            const bool ok = ::setsid() >= 0 && ::open(terminal.c_str(), O_RDWR) >= 0 &&
+                            ::write(ready[1], "x", 1) == 1;
+            if (!ok) {
+                ::_exit(1);
+            }
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        started_ = ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    SessionOnTerminal(const SessionOnTerminal&) = delete;
+    SessionOnTerminal& operator=(const SessionOnTerminal&) = delete;
+    ~SessionOnTerminal() { End(); }
+
+    [[nodiscard]] bool Started() const { return started_; }
+    void End() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool started_ = false;
+};
+
+TEST_F(PortSourcesTest, ASessionsControllingTerminalIsNeitherListedNorOpened) {
+    // A controller died and its link stayed; the number of its terminal went
+    // to a new shell window. The link now leads to the shell's terminal.
+    PtyPeer shellWindow;
+    Link("SIM0", shellWindow.TerminalPath());
+    SessionOnTerminal shell(shellWindow.TerminalPath());
+    ASSERT_TRUE(shell.Started());
+    EXPECT_TRUE(ListVirtualPorts(sources_).empty());
+    OpenError why = OpenError::None;
+    EXPECT_FALSE(OpenListedPort("SIM0", sources_, &why));
+    EXPECT_EQ(why, OpenError::AccessDenied);
+
+    // Once the session has ended, the terminal is a free line again.
+    shell.End();
+    EXPECT_EQ(ListVirtualPorts(sources_), std::vector<std::string>{"SIM0"});
+    EXPECT_TRUE(OpenListedPort("SIM0", sources_, &why));
+}
+
+TEST_F(PortSourcesTest, OnlyNamesThatCanBeShownAndTypedBackAreListed) {
+    struct Case {
+        std::string name;
+        bool listed;
+    };
+    const std::vector<Case> cases = {
+        {"SIM0", true},
+        {"Bank-\xC3\xA9", true},      // "Bank-e acute", valid UTF-8
+        {"\xFF\xFE-bin", false},      // not UTF-8
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xED\xA0\x80x", false},     // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"cut\xE2\x82", false},       // truncated sequence
+        {"tab\tname", false},
+        {"bell\x07", false},
+        {"del\x7F", false},
+    };
+    PtyPeer peer;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSafePortName(c.name), c.listed) << c.name;
+        Link(c.name, peer.TerminalPath());
+        if (c.listed) {
+            expected.push_back(c.name);
+        }
+    }
+    EXPECT_EQ(Sorted(ListVirtualPorts(sources_)), Sorted(expected));
+}
+
+TEST_F(PortSourcesTest, BeyondTwentyTheChoiceIsStableRealFirstThenVirtualEachSorted) {
+    // The registry's and the folder's own orders are whatever the file
+    // systems give; the list must not depend on them.
+    std::vector<std::string> real;
+    for (int i = 11; i >= 0; --i) {
+        const std::string name = "ttyUSB" + std::to_string(i);
+        AddTerminal(name, "188:" + std::to_string(i), true, "");
+        real.push_back(name);
+    }
+    PtyPeer peer;
+    std::vector<std::string> virtualNames;
+    for (char c = 'Z'; c >= 'K'; --c) {
+        const std::string name = std::string("SIM") + c;
+        Link(name, peer.TerminalPath());
+        virtualNames.push_back(name);
+    }
+    std::sort(real.begin(), real.end());
+    std::sort(virtualNames.begin(), virtualNames.end());
+    EXPECT_EQ(ListRealPorts(sources_), real);
+    EXPECT_EQ(ListVirtualPorts(sources_), virtualNames);
+
+    PortRegistry registry;
+    ASSERT_TRUE(registry.Open(sources_));
+    std::vector<std::string> firstTwenty;
+    std::string name;
+    for (std::size_t i = 0; i < 20 && registry.Enum(i, name) == PortRegistry::EnumStatus::Ok; ++i) {
+        firstTwenty.push_back(name);
+    }
+    std::vector<std::string> expected = real;
+    expected.insert(expected.end(), virtualNames.begin(), virtualNames.begin() + 8);
+    EXPECT_EQ(firstTwenty, expected);
+}
+
+// The virtual folder's trust: a folder and the folder holding it, laid out
+// as each case says, with one link to a live terminal in it.
+struct FolderCase {
+    const char* what;
+    mode_t parentMode;
+    mode_t folderMode;
+    bool folderIsLink;      // the folder is a symbolic link to a private one
+    bool ownedByOtherUser;  // the folder belongs to another local user
+    bool trusted;
+};
+
+class VirtualFolderTrustTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(VirtualFolderTrustTest, LinksAreUsedOnlyInAPrivateFolder) {
+    const FolderCase& c = GetParam();
+    std::optional<TestUser> other;
+    if (c.ownedByOtherUser) {
+        other = EnsureTestUser();
+        if (!other) {
+            GTEST_SKIP() << "needs root to create a folder owned by another user";
+        }
+    }
+    TempFolder root;
+    const std::string parent = root / "tarvex";
+    const std::string folder = parent + "/ports";
+    ASSERT_EQ(::mkdir(parent.c_str(), 0700), 0);
+    PtyPeer peer;
+    if (c.folderIsLink) {
+        const std::string real = root / "elsewhere";
+        ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+        ASSERT_EQ(::symlink(real.c_str(), folder.c_str()), 0);
+    } else {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    }
+    peer.Publish(folder, "0PLANTED");
+    if (other) {
+        ASSERT_EQ(::lchown((folder + "/0PLANTED").c_str(), other->uid, other->gid), 0);
+        ASSERT_EQ(::chown(folder.c_str(), other->uid, other->gid), 0);
+    }
+    ASSERT_EQ(::chmod(parent.c_str(), c.parentMode), 0);
+
+    PortSources sources;
+    sources.sysClassTty = root / "no-sys";
+    sources.devFolder = root / "no-dev";
+    sources.virtualFolder = folder;
+    OpenError why = OpenError::None;
+    auto port = OpenListedPort("0PLANTED", sources, &why);
+    PortRegistry registry;
+    if (c.trusted) {
+        EXPECT_EQ(ListVirtualPorts(sources), std::vector<std::string>{"0PLANTED"});
+        EXPECT_TRUE(port);
+        EXPECT_TRUE(registry.Open(sources));
+    } else {
+        EXPECT_TRUE(ListVirtualPorts(sources).empty());
+        EXPECT_FALSE(port);
+        EXPECT_EQ(why, OpenError::NotFound);
+        EXPECT_FALSE(registry.Open(sources));  // no source at all
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, VirtualFolderTrustTest,
+    ::testing::Values(FolderCase{"private", 0700, 0700, false, false, true},
+                      FolderCase{"readable by all", 0755, 0755, false, false, true},
+                      FolderCase{"writable by all", 0700, 0777, false, false, false},
+                      FolderCase{"writable by the group", 0700, 0770, false, false, false},
+                      FolderCase{"sticky and writable by all", 0700, 01777, false, false, false},
+                      FolderCase{"holder writable by all", 0777, 0700, false, false, false},
+                      FolderCase{"holder writable by the group", 0730, 0700, false, false, false},
+                      FolderCase{"a link to a private folder", 0700, 0700, true, false, false},
+                      FolderCase{"another user's", 0755, 0755, false, true, false}),
+    [](const auto& folderCase) {
+        std::string name = folderCase.param.what;
+        for (char& ch : name) {
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        }
+        return name;
+    });
+
+TEST(TerminalDevicesTest, DriverTableDecidesWhatIsASerialLineAndWhichNamesAreTheKernels) {
+    const auto drivers = ParseTerminalDrivers(
+        "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+        "/dev/ptmx            /dev/ptmx       5       2 system\n"
+        "usbserial            /dev/ttyUSB   188 0-511 serial\n"
+        "rfcomm               /dev/rfcomm   216 0-255 serial\n"
+        "serial               /dev/ttyS       4 64-111 serial\n"
+        "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+        "pty_master           /dev/ptm      128 0-1048575 pty:master\n"
+        "unknown              /dev/tty        4 1-63 console\n"
+        "garbage line\n");
+    ASSERT_EQ(drivers.size(), 8U);
+    struct Case {
+        dev_t device;
+        bool serial;
+    };
+    for (const Case& c : std::vector<Case>{{makedev(188, 0), true},
+                                           {makedev(188, 511), true},
+                                           {makedev(188, 512), false},
+                                           {makedev(4, 64), true},
+                                           {makedev(4, 1), false},   // a virtual console
+                                           {makedev(136, 7), true},  // a terminal side
+                                           {makedev(136, 70000), true},
+                                           {makedev(128, 7), false},  // a master side
+                                           {makedev(5, 0), false},
+                                           {makedev(5, 2), false},
+                                           {makedev(1, 5), false}}) {
+        EXPECT_EQ(IsSerialLineDevice(c.device, drivers), c.serial)
+            << major(c.device) << ":" << minor(c.device);
+    }
+    for (const char* name : {"ttyUSB0", "ttyV0", "tty", "rfcomm0", "pts", "ptmx", "ptm7"}) {
+        EXPECT_TRUE(IsKernelTerminalName(name, drivers)) << name;
+    }
+    for (const char* name : {"SIM0", "BENCH", "rf", "usbserial", "TTY0"}) {
+        EXPECT_FALSE(IsKernelTerminalName(name, drivers)) << name;
+    }
+}
+
+TEST(TerminalDevicesTest, ControllingTerminalIsReadAfterTheCommandWhateverItHolds) {
+    struct Case {
+        std::string line;
+        dev_t tty;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"1234 (bash) S 1 1234 1234 34816 1234 4194304", makedev(136, 0)},
+                           {"77 (a) b (c) S 1 77 77 34823 77", makedev(136, 7)},
+                           {"9 (kworker/0:1) I 2 0 0 0 -1", 0},
+                           {"5 (getty) S 1 5 5 1025 5", makedev(4, 1)},
+                           {"garbage", 0}}) {
+        EXPECT_EQ(ControllingTerminalOfStatLine(c.line), c.tty) << c.line;
+    }
+    // This very process has no controlling terminal among the pseudo-terminals
+    // it creates, and a fresh one is nobody's.
+    PtyPeer peer;
+    struct stat info {};
+    ASSERT_EQ(::stat(peer.TerminalPath().c_str(), &info), 0);
+    const auto sessions = ControllingTerminals("/proc");
+    EXPECT_EQ(std::find(sessions.begin(), sessions.end(), info.st_rdev), sessions.end());
 }
 
 TEST(VirtualPortsFolderTest, FollowsTheRuntimeFolderOrFallsBackToTmp) {
@@ -280,6 +594,68 @@ TEST(DeviceWatchTest, WatchPortsCreatesTheVirtualFolder) {
     PtyPeer peer;
     peer.Publish(sources.virtualFolder, "SIM1");
     EXPECT_TRUE(notices.WaitFor(1, 2s));
+}
+
+TEST(DeviceWatchTest, AFolderDeletedAndCreatedAnewIsWatchedAgain) {
+    TempFolder root;
+    const std::string base = root / "tarvex";
+    const std::string ports = base + "/ports";
+    ASSERT_TRUE(EnsureVirtualPortsFolder(ports));
+    NoticeCounter notices;
+    DeviceWatch watch({ports}, [&] { notices.Notice(); });
+    ASSERT_TRUE(watch.Watching());
+
+    // Once the folder alone, once the folder and the folder holding it.
+    for (const bool withParent : {false, true}) {
+        const int present = notices.Count();
+        std::filesystem::remove_all(withParent ? base : ports);
+        ASSERT_TRUE(notices.WaitFor(present + 1, 2s));
+        std::this_thread::sleep_for(100ms);
+        const int gone = notices.Count();
+        ASSERT_TRUE(EnsureVirtualPortsFolder(ports));
+        ASSERT_TRUE(notices.WaitFor(gone + 1, 2s)) << "withParent " << withParent;
+        std::this_thread::sleep_for(100ms);
+        const int back = notices.Count();
+        PtyPeer peer;
+        peer.Publish(ports, "SIM0");
+        EXPECT_TRUE(notices.WaitFor(back + 1, 2s)) << "withParent " << withParent;
+        peer.Unpublish();
+        std::this_thread::sleep_for(100ms);
+    }
+    // Unrelated entries beside the missing folder wake nothing.
+    std::filesystem::remove_all(base);
+    std::this_thread::sleep_for(200ms);
+    const int settled = notices.Count();
+    WriteFile(root / "unrelated", "");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(notices.Count(), settled);
+}
+
+TEST(DeviceWatchTest, ALinkWhoseControllerDiedGoesWithItsTerminal) {
+    TempFolder root;
+    PortSources sources;  // the real /dev and /dev/pts
+    sources.virtualFolder = root / "tarvex/ports";
+    NoticeCounter notices;
+    auto watch = WatchPorts(sources, [&] { notices.Notice(); });
+    ASSERT_TRUE(watch->Watching());
+
+    // A controller's terminal published by hand, so that its link stays
+    // behind when the controller ends without cleaning up.
+    UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    ASSERT_TRUE(master);
+    ASSERT_EQ(::grantpt(master.Get()), 0);
+    ASSERT_EQ(::unlockpt(master.Get()), 0);
+    char terminal[128];
+    ASSERT_EQ(::ptsname_r(master.Get(), terminal, sizeof terminal), 0);
+    ASSERT_EQ(::symlink(terminal, (sources.virtualFolder + "/SIM0").c_str()), 0);
+    ASSERT_TRUE(notices.WaitFor(1, 2s));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(ListVirtualPorts(sources), std::vector<std::string>{"SIM0"});
+
+    const int before = notices.Count();
+    master.Reset();  // the controller dies; its link stays
+    ASSERT_TRUE(notices.WaitFor(before + 1, 2s));
+    EXPECT_TRUE(ListVirtualPorts(sources).empty());
 }
 
 TEST(DeviceWatchTest, NothingToWatchStartsNoThread) {

@@ -8,6 +8,7 @@
 
 #include "link/LinkPorts.h"
 #include "platform/sys/SerialPort.h"
+#include "platform/sys/posix/ExclusiveLock.h"
 #include "tests/support/PtyPeer.h"
 
 namespace {
@@ -151,6 +152,80 @@ TEST(SerialPortTest, OpenFailuresSayWhy) {
         EXPECT_FALSE(SerialPort::Open(folder / "missing", &why));
         EXPECT_EQ(why, OpenError::NotFound);
     }
+}
+
+// Records of an odd length, each numbered, so that a record cut short or
+// repeated shows in the stream.
+Bytes Record(std::size_t number, std::size_t length) {
+    Bytes record = {0xFF, static_cast<std::uint8_t>(number >> 8),
+                    static_cast<std::uint8_t>(number)};
+    record.resize(length, static_cast<std::uint8_t>(0xA0 + length));
+    return record;
+}
+
+TEST(SerialPortTest, AFullOutputQueueGetsWholeWritesOrNothing) {
+    for (const std::size_t length : {std::size_t{4}, std::size_t{7}, std::size_t{8}}) {
+        PtyPeer peer;  // reads nothing until the queue is full
+        auto port = OpenConfigured(peer.TerminalPath());
+        ASSERT_TRUE(port);
+        Bytes expected;
+        std::size_t number = 0;
+        IoContext io;
+        for (int refused = 0; refused < 3 && number < 100000; ++number) {
+            const Bytes record = Record(number, length);
+            if (port->Write(record.data(), record.size(), io)) {
+                EXPECT_EQ(io.transferred, length);
+                expected.insert(expected.end(), record.begin(), record.end());
+            } else {
+                EXPECT_EQ(io.error, EAGAIN);
+                ++refused;
+            }
+        }
+        ASSERT_LT(number, 100000U) << "the queue never filled";
+        // The reader catches up; the next write first completes what the
+        // queue took in part, then goes out whole itself.
+        Bytes got = peer.Receive(expected.size() - length + 1, 5s);
+        const Bytes last = Record(number, length);
+        bool taken = false;
+        for (int attempt = 0; attempt < 100 && !taken; ++attempt) {
+            taken = port->Write(last.data(), last.size(), io);
+            const Bytes more = peer.ReceiveFor(20ms);
+            got.insert(got.end(), more.begin(), more.end());
+        }
+        ASSERT_TRUE(taken);
+        expected.insert(expected.end(), last.begin(), last.end());
+        const Bytes rest =
+            peer.Receive(expected.size() - std::min(expected.size(), got.size()), 2s);
+        got.insert(got.end(), rest.begin(), rest.end());
+        ASSERT_EQ(got.size(), expected.size()) << "record length " << length;
+        EXPECT_TRUE(got == expected) << "record length " << length;
+    }
+}
+
+TEST(SerialPortTest, ExclusiveModeLeftByAKilledHolderIsReleasedByTheFarEnd) {
+    PtyPeer peer;
+    const int farEnd = ::open(peer.TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(farEnd, 0);
+    auto holder = OpenConfigured(peer.TerminalPath());
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(ReleaseAbandonedExclusiveMode(farEnd));  // a live holder keeps it
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(farEnd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+
+    // A holder killed before it could leave the mode: the mode stays, the
+    // lock goes with its descriptor.
+    const int killed = ::dup(holder->NativeHandle());
+    holder.reset();
+    ASSERT_EQ(::ioctl(killed, TIOCEXCL), 0);
+    ::close(killed);
+    ASSERT_EQ(::ioctl(farEnd, TIOCGEXCL, &exclusive), 0);
+    ASSERT_EQ(exclusive, 1);
+    EXPECT_TRUE(ReleaseAbandonedExclusiveMode(farEnd));
+    ASSERT_EQ(::ioctl(farEnd, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_FALSE(ReleaseAbandonedExclusiveMode(farEnd));  // nothing left to do
+    ::close(farEnd);
 }
 
 }  // namespace

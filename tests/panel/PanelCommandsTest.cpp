@@ -291,7 +291,7 @@ TEST(PanelSettings, RealClicksOnTheArrowsRaiseAndLower) {
 
 // ---- Update rate ----------------------------------------------------------------------
 
-TEST(PanelUpdateRate, TheChosenEntryIsTheRateAndAResetOnlyShowsTwentyHertz) {
+TEST(PanelUpdateRate, TheChosenEntryIsTheRateAndAResetShowsIt) {
     RunPanel([](CTarvexDlg& panel) {
         QWidget* list = panel.m_cbUpdateRate.GetWidget();
         list->setFocus();
@@ -302,7 +302,7 @@ TEST(PanelUpdateRate, TheChosenEntryIsTheRateAndAResetOnlyShowsTwentyHertz) {
         EXPECT_EQ(ControlText(panel, 1035), "100Hz");
 
         panel.ResetReadouts();
-        EXPECT_EQ(ControlText(panel, 1035), "20Hz");
+        EXPECT_EQ(ControlText(panel, 1035), "100Hz");
         EXPECT_EQ(panel.m_link.rateSelection, 2);
 
         panel.m_cbUpdateRate.SetCurSel(0);

@@ -161,6 +161,7 @@ TEST(PanelDispatch, WindowMessageEntriesReachTheirHandlers) {
         // WM_SIZE: the layout, which records the size it scaled to.
         CRect client;
         panel.GetClientRect(&client);
+        panel.m_layoutReference.Clear();  // a first layout, from half the size
         panel.m_rcClient = {0, 0, client.Width() / 2, client.Height() / 2};
         const CRect edit = ChildRect(panel, 1011);
         SendSize(panel, SIZE_RESTORED, client.Width(), client.Height());
@@ -171,8 +172,10 @@ TEST(PanelDispatch, WindowMessageEntriesReachTheirHandlers) {
 
 // ---- ResetReadouts ------------------------------------------------------------
 
-TEST(PanelReadouts, ResetEmptiesFourteenKeepsTheVersionAndShowsTwentyHertz) {
-    for (const std::uint8_t rate : {1, 2}) {
+// The update-rate list shows the rate the link goes on asking for.
+TEST(PanelReadouts, ResetEmptiesFourteenKeepsTheVersionAndShowsTheChosenRate) {
+    const char* const shown[] = {"20Hz", "50Hz", "100Hz"};
+    for (const std::uint8_t rate : {0, 1, 2}) {
         RunPanel([&](CTarvexDlg& panel) {
             for (const Readout& r : Readouts()) {
                 panel.*r.member = "was " + std::to_string(r.id);
@@ -191,11 +194,24 @@ TEST(PanelReadouts, ResetEmptiesFourteenKeepsTheVersionAndShowsTwentyHertz) {
                 EXPECT_EQ((panel.*r.member).str(), want) << r.id;
                 EXPECT_EQ(ControlText(panel, r.id), want) << r.id;
             }
-            EXPECT_EQ(panel.m_cbUpdateRate.GetCurSel(), 0);
-            EXPECT_EQ(ControlText(panel, 1035), "20Hz");
+            EXPECT_EQ(panel.m_cbUpdateRate.GetCurSel(), rate);
+            EXPECT_EQ(ControlText(panel, 1035), shown[rate]);
             EXPECT_EQ(Commands(panel.m_link), commands) << "the record keeps its values";
         });
     }
+}
+
+// A selection past the list's end asks the controller for the fastest rate,
+// and the list says so.
+TEST(PanelReadouts, ResetShowsTheFastestRateForASelectionPastTheList) {
+    RunPanel([](CTarvexDlg& panel) {
+        for (const std::uint8_t rate : {3, 200, 255}) {
+            panel.m_link.rateSelection = rate;
+            panel.ResetReadouts();
+            EXPECT_EQ(ControlText(panel, 1035), "100Hz") << int{rate};
+            EXPECT_EQ(panel.m_link.rateSelection, rate);
+        }
+    });
 }
 
 // ---- The refresh ----------------------------------------------------------------

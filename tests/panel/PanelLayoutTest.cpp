@@ -3,7 +3,13 @@
 // whose height follows the client width for the text-bearing controls.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "PanelHarness.h"
 
@@ -61,9 +67,16 @@ CRect ClientOf(const CTarvexDlg& panel) {
     return client;
 }
 
+// Makes the next layout a first one: every child is anchored where it
+// stands, for the client size in m_rcClient.
+void StartAfresh(CTarvexDlg& panel, const RECT& previousClient) {
+    panel.m_layoutReference.Clear();
+    panel.m_rcClient = previousClient;
+}
+
 TEST(PanelLayout, ScalesTheExampleChildAndSetsTheFontHeight) {
     RunPanel([](CTarvexDlg& panel) {
-        panel.m_rcClient = {0, 0, 396, 282};
+        StartAfresh(panel, {0, 0, 396, 282});
         panel.GetDlgItem(1011)->MoveWindow(10, 200, 81, 30, FALSE);
         SendSize(panel, SIZE_RESTORED, 1920, 1017);
         const CRect edit = ChildRect(panel, 1011);
@@ -76,6 +89,16 @@ TEST(PanelLayout, ScalesTheExampleChildAndSetsTheFontHeight) {
         // The layout records the client area it found, not the size reported.
         const CRect client = ClientOf(panel);
         EXPECT_EQ(CRect(panel.m_rcClient), client);
+
+        // Through other sizes and back: the same numbers, nothing lost to
+        // the truncations on the way.
+        for (const CSize size : {CSize(700, 500), CSize(333, 211), CSize(2501, 1399)}) {
+            SendSize(panel, SIZE_RESTORED, size.cx, size.cy);
+            EXPECT_EQ(ChildRect(panel, 1011), CRect(10 * size.cx / 396, 200 * size.cy / 282,
+                                                    91 * size.cx / 396, 230 * size.cy / 282));
+        }
+        SendSize(panel, SIZE_RESTORED, 1920, 1017);
+        EXPECT_EQ(ChildRect(panel, 1011), edit);
     });
 }
 
@@ -88,14 +111,14 @@ TEST(PanelLayout, EveryChildIsScaledEdgeByEdgeHiddenOnesAndListsIncluded) {
         const int h = client.Height();
         // From a previous size of 3/4 of the client to the client: every
         // edge grows by 4/3, truncated.
-        panel.m_rcClient = {0, 0, w * 3 / 4, h * 3 / 4};
+        StartAfresh(panel, {0, 0, w * 3 / 4, h * 3 / 4});
         const int pw = w * 3 / 4;
         const int ph = h * 3 / 4;
         const std::vector<Child> before = Children(panel);
         SendSize(panel, SIZE_RESTORED, w, h);
         const std::vector<Child> after = Children(panel);
         ASSERT_EQ(before.size(), after.size());
-        ASSERT_EQ(before.size(), 46U);  // 30 controls and 16 labels
+        ASSERT_EQ(before.size(), 47U);  // 30 controls, 16 labels and the status line
         for (std::size_t i = 0; i < before.size(); ++i) {
             const CRect& b = before[i].rect;
             const CRect want(b.left * w / pw, b.top * h / ph, b.right * w / pw, b.bottom * h / ph);
@@ -116,6 +139,10 @@ TEST(PanelLayout, TextControlsGetTheFontTheUpDownsKeepTheirs) {
             if (c.className == "msctls_updown32") {
                 ++upDowns;
                 EXPECT_NE(FontOf(*c.window), font) << Describe(c);
+            } else if (c.window->GetDlgCtrlID() == IDC_LINK_STATUS) {
+                // A font of its own, sized so that its texts fit.
+                EXPECT_EQ(FontOf(*c.window), panel.m_fontStatus.m_hObject);
+                EXPECT_LE(FontHeight(panel.m_font), FontHeight(panel.m_fontStatus));
             } else {
                 EXPECT_EQ(FontOf(*c.window), font) << Describe(c);
             }
@@ -188,8 +215,152 @@ TEST(PanelLayout, APreviousSizeOfNothingIsSkipped) {
     }
 }
 
-// Restoring the maximised panel scales everything back to the template's
-// size, each edge within a pixel of where it started.
+// The template's controls in pixels, at the panel's template size: the
+// places from which a first layout scales. Combo boxes with their lists.
+struct TemplatePlaces {
+    CRect client;
+    std::vector<CRect> children;  // in template order, the order of the chain
+};
+
+TemplatePlaces PlacesOfTheTemplate(const CTarvexDlg& panel) {
+    const platform::DialogTemplate* t = platform::FindDialogTemplate(CTarvexDlg::IDD);
+    TemplatePlaces places;
+    places.client = CRect(0, 0, t->cx, t->cy);
+    panel.MapDialogRect(&places.client);
+    for (const platform::DialogItemTemplate& item : t->items) {
+        CRect r(item.x, item.y, item.x + item.cx, item.y + item.cy);
+        panel.MapDialogRect(&r);
+        places.children.push_back(r);
+    }
+    return places;
+}
+
+// What a first layout at cx x cy gives: every template place scaled edge by
+// edge from the template size.
+std::vector<CRect> FirstLayoutAt(const TemplatePlaces& places, int cx, int cy) {
+    const int w = places.client.Width();
+    const int h = places.client.Height();
+    std::vector<CRect> rects;
+    for (const CRect& r : places.children) {
+        rects.emplace_back(r.left * cx / w, r.top * cy / h, r.right * cx / w, r.bottom * cy / h);
+    }
+    return rects;
+}
+
+void ExpectFirstLayout(const CTarvexDlg& panel, const TemplatePlaces& places, int cx, int cy,
+                       const std::string& path) {
+    const std::vector<Child> now = Children(panel);
+    const std::vector<CRect> want = FirstLayoutAt(places, cx, cy);
+    ASSERT_EQ(now.size(), want.size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i].rect, want[i])
+            << Describe(now[i]) << " at " << cx << " x " << cy << " after " << path;
+    }
+    EXPECT_EQ(FontHeight(panel.m_font), -(cx / 40));
+}
+
+// The layout at a size does not depend on the sizes before it: random walks
+// through sizes, minimised states and sizes of nothing, ending at a size S,
+// give what a first layout at S gives.
+TEST(PanelLayout, AnyPathOfSizesEndingAtASizeGivesTheFirstLayoutAtThatSize) {
+    RunPanel([](CTarvexDlg& panel) {
+        const TemplatePlaces places = PlacesOfTheTemplate(panel);
+        ASSERT_GT(places.client.Width(), 0);
+        const CSize ends[] = {{1920, 1017}, {1024, 577}, {1280, 777}, {3840, 2097}, {397, 283}};
+        std::mt19937 random(20240611);
+        std::uniform_int_distribution<int> width(1, 4000);
+        std::uniform_int_distribution<int> height(1, 2200);
+        std::uniform_int_distribution<int> kind(0, 9);
+        for (const CSize end : ends) {
+            std::string path;
+            for (int step = 0; step < 40; ++step) {
+                const int k = kind(random);
+                if (k == 0) {
+                    SendSize(panel, SIZE_MINIMIZED, 0, 0);
+                    path += "min ";
+                } else if (k == 1) {
+                    SendSize(panel, SIZE_RESTORED, 0, height(random));
+                    path += "zero ";
+                } else {
+                    const int cx = width(random);
+                    const int cy = height(random);
+                    SendSize(panel, SIZE_RESTORED, cx, cy);
+                    path += std::to_string(cx) + "x" + std::to_string(cy) + " ";
+                }
+            }
+            SendSize(panel, SIZE_RESTORED, end.cx, end.cy);
+            ExpectFirstLayout(panel, places, end.cx, end.cy, path);
+        }
+    });
+}
+
+// The rows of a picture that hold dark ink: first and last, -1 for none.
+std::pair<int, int> InkRows(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 110) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// The panel maximised on screens from 1024 x 600 to 3840 x 2160: every
+// control is high enough for the font the layout gives it, every label shows
+// all the ink of its text, and the arrows are arrows, not dots.
+TEST(PanelLayout, NoTextIsCutAndTheArrowsShowAtEveryScreenSize) {
+    RunPanel([](CTarvexDlg& panel) {
+        for (const CSize client :
+             {CSize(1024, 577), CSize(1280, 777), CSize(1920, 1017), CSize(3840, 2097)}) {
+            SendSize(panel, SIZE_MAXIMIZED, client.cx, client.cy);
+            const std::string at = std::to_string(client.cx) + " x " + std::to_string(client.cy);
+            for (const Child& c : Children(panel)) {
+                QWidget* w = c.window->GetWidget();
+                const QFontMetrics metrics(w->font());
+                if (c.className == "ComboBox" || c.className == "Button") {
+                    EXPECT_GE(w->height(), w->sizeHint().height()) << Describe(c) << " at " << at;
+                } else if (c.className == "Edit") {
+                    EXPECT_GE(w->height(), w->minimumSizeHint().height())
+                        << Describe(c) << " at " << at;
+                } else if (c.className == "Static" && c.window->GetDlgCtrlID() == -1) {
+                    CString text;
+                    c.window->GetWindowText(text);
+                    // The same text with the same font, set in plenty of room.
+                    QImage roomy(w->width(), 3 * metrics.height(), QImage::Format_RGB32);
+                    roomy.fill(Qt::white);
+                    {
+                        QPainter p(&roomy);
+                        p.setFont(w->font());
+                        p.setPen(Qt::black);
+                        p.drawText(0, metrics.height() + metrics.ascent(),
+                                   QString::fromStdString(text.str()));
+                    }
+                    const auto [roomyTop, roomyBottom] = InkRows(roomy);
+                    const auto [top, bottom] = InkRows(w->grab().toImage());
+                    // A row either way is the smoothing of the edges; a
+                    // cut takes the descenders, several rows.
+                    EXPECT_GE(bottom - top, roomyBottom - roomyTop - 1)
+                        << "the label \"" << text.str() << "\" is cut at " << at;
+                } else if (c.className == "msctls_updown32") {
+                    const QImage arrows = w->grab().toImage();
+                    const auto [top, bottom] =
+                        InkRows(arrows.copy(3, 3, arrows.width() - 6, arrows.height() / 2 - 6));
+                    EXPECT_GE(bottom - top + 1, arrows.height() / 10)
+                        << Describe(c) << " at " << at;
+                }
+            }
+        }
+    });
+}
+
+// Restoring the maximised panel puts every control back on its template
+// place, and maximising again gives the first maximised layout exactly.
 TEST(PanelLayout, RestoreAndMaximiseScaleThroughTheRealWindow) {
     CTarvexDlg panel;
     RunPanel(panel, [](CTarvexDlg& p) {
@@ -207,24 +378,14 @@ TEST(PanelLayout, RestoreAndMaximiseScaleThroughTheRealWindow) {
         EXPECT_EQ(restored, templateSize);
         CRect tile(7, 48, 7 + 54, 48 + 39);  // "Start" in dialog units
         p.MapDialogRect(&tile);
-        const CRect start = ChildRect(p, 1007);
-        EXPECT_LE(tile.left - start.left, 1);
-        EXPECT_GE(tile.left - start.left, 0);
-        EXPECT_LE(tile.bottom - start.bottom, 2);
-        EXPECT_GE(tile.bottom - start.bottom, 0);
+        EXPECT_EQ(ChildRect(p, 1007), tile);
+        const TemplatePlaces places = PlacesOfTheTemplate(p);
+        ExpectFirstLayout(p, places, restored.Width(), restored.Height(), "a restore");
 
         p.ShowWindow(SW_SHOWMAXIMIZED);
         ASSERT_TRUE(WaitUntil([&] { return CRect(p.m_rcClient) == maximised; }));
-        // Back to the maximised size, within the pixels lost to truncation.
-        const CRect again = ChildRect(p, 1007);
-        EXPECT_GT(again.Height(), start.Height());
-        for (const auto& [was, is] :
-             {std::pair{startMaximised.left, again.left}, std::pair{startMaximised.top, again.top},
-              std::pair{startMaximised.right, again.right},
-              std::pair{startMaximised.bottom, again.bottom}}) {
-            EXPECT_LE(was - is, 3);
-            EXPECT_GE(was - is, 0);
-        }
+        EXPECT_EQ(ChildRect(p, 1007), startMaximised);
+        ExpectFirstLayout(p, places, maximised.Width(), maximised.Height(), "a maximise");
     });
 }
 

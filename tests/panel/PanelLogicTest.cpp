@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using panel::kIgnPumpRule;
@@ -91,6 +93,82 @@ TEST(Layout, FontHeightIsAFortiethOfTheWidth) {
     for (auto [width, height] : cases) {
         EXPECT_EQ(panel::FontHeightForClientWidth(width), height) << width;
     }
+}
+
+// A place is always scaled from the anchor, so a maximise after a restore
+// lands exactly where the first maximise did.
+TEST(LayoutAnchors, APlaceIsScaledFromTheAnchorWhateverCameBefore) {
+    const panel::LayoutAnchor anchor{nullptr, {10, 200, 91, 230}, 396, 282};
+    const auto first = panel::PlaceFromAnchor(anchor, 1920, 1017);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->left, 48);
+    EXPECT_EQ(first->right, 441);
+    EXPECT_EQ(first->top, 721);
+    EXPECT_EQ(first->bottom, 829);
+    // The same anchor at the restored size gives the anchor itself back.
+    const auto restored = panel::PlaceFromAnchor(anchor, 396, 282);
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(restored->right, 91);
+    EXPECT_EQ(restored->bottom, 230);
+}
+
+TEST(LayoutAnchors, AnAnchorMadeForASizeOfNothingGivesNoPlace) {
+    for (const auto& [w, h] : {std::pair{0, 282}, std::pair{396, 0}, std::pair{0, 0}}) {
+        const panel::LayoutAnchor anchor{nullptr, {10, 20, 30, 40}, w, h};
+        EXPECT_FALSE(panel::PlaceFromAnchor(anchor, 1920, 1017).has_value()) << w << "x" << h;
+    }
+}
+
+TEST(LayoutAnchors, TheReferenceKeepsTheLastLayoutsChildrenOnly) {
+    int a = 0;
+    int b = 0;
+    int c = 0;
+    const void* first = &a;
+    const void* second = &b;
+    const void* gone = &c;
+    panel::LayoutReference reference;
+    EXPECT_TRUE(reference.Empty());
+    EXPECT_EQ(reference.Find(first), nullptr);
+    reference.Keep({{first, {1, 2, 3, 4}, 100, 50}, {gone, {5, 6, 7, 8}, 100, 50}});
+    ASSERT_NE(reference.Find(gone), nullptr);
+    EXPECT_EQ(reference.Find(gone)->rect.left, 5);
+    reference.Keep({{first, {1, 2, 3, 4}, 100, 50}, {second, {9, 9, 9, 9}, 300, 150}});
+    EXPECT_EQ(reference.Find(gone), nullptr) << "a child no longer laid out is forgotten";
+    ASSERT_NE(reference.Find(second), nullptr);
+    EXPECT_EQ(reference.Find(second)->clientWidth, 300);
+    reference.Clear();
+    EXPECT_TRUE(reference.Empty());
+    EXPECT_EQ(reference.Find(first), nullptr);
+}
+
+// The rate list shows the entry that stands for the rate the controller is
+// asked for: a selection past the end asks for the fastest.
+TEST(RateEntry, IsTheSelectionOrTheLastEntryPastTheList) {
+    struct Case {
+        std::uint8_t selection;
+        int entries;
+        int shown;
+    };
+    const Case cases[] = {{0, 3, 0},   {1, 3, 1},  {2, 3, 2}, {3, 3, 2},
+                          {255, 3, 2}, {0, 0, -1}, {2, 1, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(panel::RateEntryFor(c.selection, c.entries), c.shown)
+            << int{c.selection} << " of " << c.entries;
+    }
+TEST(Layout, LargestFittingFindsTheEdgeOfWhatFits) {
+    // Fits up to `limit`; the search must find exactly that, and ask no
+    // height outside the range.
+    for (const int limit : {1, 2, 7, 13, 47, 48, 60}) {
+        const auto fits = [limit](int height) {
+            EXPECT_GE(height, 1);
+            EXPECT_LE(height, 48);
+            return height <= limit;
+        };
+        EXPECT_EQ(panel::LargestFitting(1, 48, fits), std::min(limit, 48)) << limit;
+    }
+    // Nothing fits, or the range is empty: the lowest value.
+    EXPECT_EQ(panel::LargestFitting(1, 48, [](int) { return false; }), 1);
+    EXPECT_EQ(panel::LargestFitting(1, 0, [](int) { return true; }), 1);
 }
 
 TEST(MinimisedIcon, IsCentred) {

@@ -5,12 +5,14 @@
 // checks look only at the names these tests publish or at relative order.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
 #include <map>
 #include <memory>
 
+#include "../support/ComboPick.h"
 #include "../support/PtyPeer.h"
 #include "PanelHarness.h"
 #include "link/LinkPorts.h"
@@ -208,6 +210,66 @@ TEST_F(PanelPorts, PickingAnotherEntryClosesTheOpenPortAndTheWorkerOpensTheNew) 
         EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(1011));
         EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(200)));
         EXPECT_TRUE(LineGetsFrames(Peer("P3")));
+    });
+}
+
+// The start of a rate request on the line: sync byte, action command and
+// the request for 20 or 100 Hz.
+const std::vector<std::uint8_t> kAsk20Hz{0xFF, 0x20, 0x07};
+const std::vector<std::uint8_t> kAsk100Hz{0xFF, 0x20, 0x09};
+
+// Whether `frame` arrives on the line within `timeout`, read while the
+// panel's loop (and so its transmit tick) runs.
+bool LineCarries(PtyPeer& peer, const std::vector<std::uint8_t>& frame,
+                 milliseconds timeout = milliseconds(1000)) {
+    peer.Discard();
+    std::vector<std::uint8_t> seen;
+    return WaitUntil(
+        [&] {
+            const std::vector<std::uint8_t> got = peer.Receive(512, milliseconds(10));
+            seen.insert(seen.end(), got.begin(), got.end());
+            return std::search(seen.begin(), seen.end(), frame.begin(), frame.end()) != seen.end();
+        },
+        timeout);
+}
+
+// What the update-rate list shows is what the line asks for, across a port
+// change, and every pick of the operator is taken, even of the entry that
+// the list already shows.
+TEST_F(PanelPorts, TheRateListShowsTheRateAskedForAndEveryPickIsTaken) {
+    Publish("P1");
+    Publish("P2");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        // A controller that takes rate requests and reports 20 Hz.
+        panel.m_link.protocolVersion = 1;
+        panel.m_link.updateRate = 0;
+        auto* list = qobject_cast<QComboBox*>(panel.m_cbUpdateRate.GetWidget());
+        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 2));
+        EXPECT_EQ(panel.m_link.rateSelection, 2);
+        EXPECT_TRUE(LineCarries(Peer("P1"), kAsk100Hz));
+
+        Unpublish("P1");
+        SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
+        ASSERT_EQ(panel.m_strPortName.str(), "P2");
+        EXPECT_EQ(ControlText(panel, 1035), "100Hz") << "the list must show the rate asked for";
+        EXPECT_EQ(panel.m_link.rateSelection, 2);
+        EXPECT_TRUE(LineCarries(Peer("P2"), kAsk100Hz));
+
+        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 0));
+        EXPECT_EQ(panel.m_link.rateSelection, 0);
+        EXPECT_FALSE(LineCarries(Peer("P2"), kAsk100Hz, milliseconds(300)))
+            << "the controller is still asked for 100 Hz after the operator chose 20 Hz";
+
+        // The list shows an entry that is not the chosen rate (the program
+        // selected it); the operator picks that entry, and it is taken.
+        panel.m_link.updateRate = 2;  // the controller now reports 100 Hz
+        panel.m_cbUpdateRate.SetCurSel(2);
+        ASSERT_EQ(panel.m_link.rateSelection, 0) << "a program selection changes no rate";
+        EXPECT_TRUE(LineCarries(Peer("P2"), kAsk20Hz));
+        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 2));
+        EXPECT_EQ(panel.m_link.rateSelection, 2);
+        EXPECT_FALSE(LineCarries(Peer("P2"), kAsk20Hz, milliseconds(300)));
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QTest>
 
+#include "../support/ComboPick.h"
 #include "TestDialog.h"
 #include "platform/ui/UpDownSteps.h"
 
@@ -74,6 +75,37 @@ TEST(ComboBox, ProgramSelectionsAreSilentOperatorChoicesNotify) {
         d.EndDialog(IDOK);
     };
     dlg.DoModal();
+}
+
+// The operator's pick is reported every time, also when the entry picked is
+// the one already shown: an owner that relies on the notice to take the
+// choice must never miss one.
+TEST(ComboBox, EveryPickWithTheMouseNotifiesTheEntryAlreadyShownIncluded) {
+    const DialogTemplate t = ControlsTemplate();
+    TestDialog dlg(t);
+    CComboBox box;
+    dlg.exchange = [&](CDataExchange* dx) { DDX_Control(dx, 1000, box); };
+    std::vector<int> picked;
+    dlg.running = [&](TestDialog& d) {
+        for (const char* entry : {"20Hz", "50Hz", "100Hz"}) {
+            box.AddString(entry);
+        }
+        box.SetCurSel(0);
+        auto* widget = qobject_cast<QComboBox*>(box.GetWidget());
+        for (const int index : {2, 2, 0, 0}) {
+            ASSERT_TRUE(test_support::PickWithTheMouse(*widget, index)) << index;
+            picked.push_back(box.GetCurSel());
+        }
+        // A program selection in between still keeps quiet, and the pick of
+        // the entry it selected is reported.
+        box.SetCurSel(1);
+        ASSERT_TRUE(test_support::PickWithTheMouse(*widget, 1));
+        picked.push_back(box.GetCurSel());
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(picked, (std::vector<int>{2, 2, 0, 0, 1}));
+    EXPECT_EQ(SelChanges(dlg), 5);
 }
 
 // Records the up-down notifications and answers with a chosen result.

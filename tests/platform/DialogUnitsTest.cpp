@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/DevicePixels.h"
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/UpDownSteps.h"
 
@@ -57,6 +58,34 @@ TEST(UpDownSteps, StepGrowsTheLongerAnArrowIsHeld) {
     EXPECT_EQ(UpDownStepForHeldTime(2000), 5);
     EXPECT_EQ(UpDownStepForHeldTime(4999), 5);
     EXPECT_EQ(UpDownStepForHeldTime(5000), 20);
+}
+
+// The pointer's confinement goes to the X server in device pixels: with a
+// device-pixel ratio of 2 a rectangle doubles about the window's origin,
+// which itself may sit anywhere on the screen in both systems.
+TEST(LogicalToDevice, ScalesAboutTheSharedOriginAndRoundsEachEdge) {
+    struct Case {
+        RECT logical;
+        PixelMapping mapping;
+        RECT device;
+    };
+    const Case cases[] = {
+        {{10, 20, 110, 220}, {0, 0, 0, 0, 1.0}, {10, 20, 110, 220}},  // ratio 1: unchanged
+        {{10, 20, 110, 220}, {0, 0, 0, 0, 2.0}, {20, 40, 220, 440}},  // doubled
+        {{110, 70, 160, 90},
+         {100, 50, 200, 100, 2.0},
+         {220, 140, 320, 180}},                                   // window at (100, 50)
+        {{0, 0, 3, 3}, {0, 0, 0, 0, 1.5}, {0, 0, 5, 5}},          // 4.5 rounds to 5
+        {{1, 1, 2, 2}, {0, 0, 0, 0, 1.25}, {1, 1, 3, 3}},         // 1.25 -> 1, 2.5 -> 3
+        {{-40, -10, 0, 0}, {0, 0, 8, 8, 2.0}, {-72, -12, 8, 8}},  // left of the origin
+    };
+    for (const Case& c : cases) {
+        const RECT d = LogicalToDevice(c.logical, c.mapping);
+        EXPECT_EQ(d.left, c.device.left) << "ratio " << c.mapping.ratio;
+        EXPECT_EQ(d.top, c.device.top) << "ratio " << c.mapping.ratio;
+        EXPECT_EQ(d.right, c.device.right) << "ratio " << c.mapping.ratio;
+        EXPECT_EQ(d.bottom, c.device.bottom) << "ratio " << c.mapping.ratio;
+    }
 }
 
 }  // namespace

@@ -209,4 +209,36 @@ TEST_F(EcuSimProgramTest, RefusesANameInUseAndBadOptions) {
     EXPECT_TRUE(Exists(VirtualPortsFolder() + "/SIM0"));
 }
 
+TEST_F(EcuSimProgramTest, ReplacesTheLinkOfAKilledPublisher) {
+    Simulator killed({});
+    const std::string first = killed.ReadLine();
+    ASSERT_EQ(first.rfind("SIM0 -> ", 0), 0U) << first;
+    const int status = killed.StopWith(SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string link = VirtualPortsFolder() + "/SIM0";
+    ASSERT_TRUE(Exists(link));  // left behind
+
+    Simulator next({});
+    const std::string line = next.ReadLine();
+    ASSERT_EQ(line.rfind("SIM0 -> /dev/pts/", 0), 0U) << line;
+    char target[256] = {};
+    ASSERT_GT(::readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(line, "SIM0 -> " + std::string(target));
+    auto port = OpenAsPanel("SIM0");
+    ASSERT_TRUE(port);
+    EcuLink record;
+    EXPECT_GE(Listen(*port, record, 400ms), 3);
+}
+
+TEST_F(EcuSimProgramTest, RefusesNamesThatThePanelOpensInDev) {
+    // A name of the dev folder or of the kernel's terminals never leads to
+    // a virtual port, so publishing under it would only mislead.
+    for (const char* name : {"null", "zero", "ttyUSB0", "ttyV7", "pts", "ptmx"}) {
+        Simulator sim({"--name", name});
+        const int status = sim.Wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << name;
+        EXPECT_FALSE(Exists(VirtualPortsFolder() + "/" + name)) << name;
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "TarvexVersion.h"
 #include "link/LinkPorts.h"
 #include "platform/sys/PortRegistry.h"
+#include "platform/sys/posix/ExclusiveLock.h"
 #include "platform/sys/posix/TermiosSettings.h"
 #include "platform/sys/posix/UniqueFd.h"
 #include "tools/ecusim/EngineModel.h"
@@ -160,6 +162,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
             if (!IsSafePortName(options.name)) {
                 return BadValue(flag, value, requirement);
             }
+            // The panel opens such a name in /dev, never in the ports folder.
+            if (IsDevFolderName(options.name, LinkPortSources())) {
+                return BadValue(flag, value,
+                                "is the name of a device in /dev or of a kernel terminal");
+            }
             continue;
         }
         double parsed = 0;
@@ -198,17 +205,64 @@ std::optional<Pty> OpenPty() {
     return pty;
 }
 
-// Publishes `target` as `link`, replacing only a stale link (one that leads
-// to no character device). False when the name is taken or the folder is
-// unusable.
+// The publisher's claim on a port name: an advisory lock on a file beside
+// the link, held for as long as the program runs. The kernel drops the lock
+// when the process ends, however it ends, so a link whose name nobody holds
+// was left by a publisher that was killed.
+class NameClaim {
+  public:
+    // Takes the claim on `lockPath`; false when a live publisher holds it.
+    bool Take(const std::string& lockPath) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!fd) {
+                return false;
+            }
+            int locked;
+            do {
+                locked = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+            } while (locked < 0 && errno == EINTR);
+            if (locked < 0) {
+                return false;
+            }
+            // A publisher that was ending may have removed the file after we
+            // opened it: the claim counts only on the file now in place.
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd.Get(), &held) == 0 && ::lstat(lockPath.c_str(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                fd_ = std::move(fd);
+                path_ = lockPath;
+                return true;
+            }
+        }
+        return false;
+    }
+    NameClaim() = default;
+    NameClaim(const NameClaim&) = delete;
+    NameClaim& operator=(const NameClaim&) = delete;
+    // Removed while still held, so that no one else can take a file that is
+    // about to go.
+    ~NameClaim() {
+        if (fd_) {
+            ::unlink(path_.c_str());
+        }
+    }
+
+  private:
+    UniqueFd fd_;
+    std::string path_;
+};
+
+// Publishes `target` as `link` under the claim on the name: a link already
+// there is a stale one left by a killed publisher and is replaced. Anything
+// else under the name is left alone. False when the name is taken or the
+// folder is unusable.
 bool Publish(const std::string& link, const std::string& target) {
     struct stat info {};
-    if (::lstat(link.c_str(), &info) == 0) {
-        struct stat to {};
-        if (!S_ISLNK(info.st_mode) || (::stat(link.c_str(), &to) == 0 && S_ISCHR(to.st_mode))) {
-            std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
-            return false;
-        }
+    if (::lstat(link.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
+        return false;
     }
     const std::string temporary = link + ".new";
     ::unlink(temporary.c_str());
@@ -328,6 +382,11 @@ int Run(const Options& options) {
         return 1;
     }
     const std::string link = folder + "/" + options.name;
+    NameClaim claim;
+    if (!claim.Take(folder + "/." + options.name + ".lock")) {
+        std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
+        return 1;
+    }
     if (!Publish(link, pty->path)) {
         return 1;
     }
@@ -351,6 +410,10 @@ int Run(const Options& options) {
         }
         if (now >= nextFrame) {
             nextFrame = simulator.SendFrame(now);
+            // A panel killed while it held the port leaves the terminal in
+            // exclusive mode; with our own open keeping the terminal alive,
+            // no later panel could open it.
+            ReleaseAbandonedExclusiveMode(pty->slave.Get());
             continue;
         }
         Clock::time_point wake = hangup ? std::min(nextFrame, *hangup) : nextFrame;

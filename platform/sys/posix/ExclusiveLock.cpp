@@ -25,3 +25,16 @@ bool LockExclusive(int fd, int& error) {
 void UnlockExclusive(int fd) noexcept {
     ::ioctl(fd, TIOCNXCL);
 }
+
+bool ReleaseAbandonedExclusiveMode(int fd) noexcept {
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) < 0 || exclusive == 0) {
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) < 0) {
+        return false;  // held: the mode belongs to a live holder
+    }
+    const bool cleared = ::ioctl(fd, TIOCNXCL) == 0;
+    ::flock(fd, LOCK_UN);
+    return cleared;
+}

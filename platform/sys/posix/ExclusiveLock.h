@@ -13,3 +13,11 @@
 // outlive this open while another process keeps the device open. The
 // advisory lock goes with the descriptor.
 void UnlockExclusive(int fd) noexcept;
+
+// For the program that keeps a terminal open for others to use (the far end
+// of a pseudo-terminal): when the terminal's exclusive mode is set but no
+// open of it holds the advisory lock, the process that set it ended without
+// cleaning up (it was killed), and the mode would keep every later non-root
+// program out. Clears the mode then; true when it did. A live holder always
+// holds the lock while the mode is set, so it is never disturbed.
+bool ReleaseAbandonedExclusiveMode(int fd) noexcept;

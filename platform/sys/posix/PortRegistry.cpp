@@ -1,13 +1,18 @@
 #include "platform/sys/PortRegistry.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
+
+#include "platform/sys/posix/PrivateFolder.h"
+#include "platform/sys/posix/TerminalDevices.h"
 
 namespace {
 
@@ -32,20 +37,117 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
     return line;
 }
 
-// Entries of a folder, without "." and "..". Nothing when it cannot be read.
-std::optional<std::vector<std::string>> FolderEntries(const std::string& folder) {
-    DirPtr dir(::opendir(folder.c_str()));
-    if (!dir) {
-        return std::nullopt;
-    }
+std::vector<std::string> ReadEntries(DIR* dir) {
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir.get())) {
+    while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") {
             names.emplace_back(name);
         }
     }
     return names;
+}
+
+// Entries of a folder, without "." and "..". Nothing when it cannot be read.
+std::optional<std::vector<std::string>> FolderEntries(const std::string& folder) {
+    DirPtr dir(::opendir(folder.c_str()));
+    if (!dir) {
+        return std::nullopt;
+    }
+    return ReadEntries(dir.get());
+}
+
+// Entries of the virtual folder, read through the descriptor that passed the
+// privacy check. Nothing when the folder is not private or not there.
+std::optional<std::vector<std::string>> PrivateFolderEntries(const UniqueFd& folder) {
+    if (!folder) {
+        return std::nullopt;
+    }
+    const int copy = ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return std::nullopt;
+    }
+    DirPtr dir(::fdopendir(copy));
+    if (!dir) {
+        ::close(copy);
+        return std::nullopt;
+    }
+    return ReadEntries(dir.get());
+}
+
+// A UTF-8 sequence that a display can show: well formed, no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        const char32_t smallest = length == 2 ? 0x80 : (length == 3 ? 0x800 : 0x10000);
+        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+bool Contains(const std::vector<dev_t>& devices, dev_t device) {
+    return std::find(devices.begin(), devices.end(), device) != devices.end();
+}
+
+// The sessions' controlling terminals, read from the process table once and
+// only when a candidate gets that far: the table can be long.
+class SessionTerminals {
+  public:
+    explicit SessionTerminals(const PortSources& sources) : sources_(sources) {}
+    [[nodiscard]] bool Contain(dev_t device) {
+        if (!terminals_) {
+            terminals_ = ControllingTerminals(sources_.procFolder);
+        }
+        return Contains(*terminals_, device);
+    }
+
+  private:
+    const PortSources& sources_;
+    std::optional<std::vector<dev_t>> terminals_;
+};
+
+void SortByCharacterCodes(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return a.compare(b) < 0; });
 }
 
 // "<major>:<minor>" from a sysfs dev attribute.
@@ -80,7 +182,13 @@ bool Exists(const std::string& path) {
 
 bool IsSafePortName(std::string_view name) {
     return !name.empty() && name.size() <= kMaxPortNameLength && name != "." && name != ".." &&
-           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+           name.find('/') == std::string_view::npos && !HasControlCharacter(name) &&
+           IsValidUtf8(name);
+}
+
+bool IsDevFolderName(std::string_view name, const PortSources& sources) {
+    return Exists(Join(sources.devFolder, name)) ||
+           IsKernelTerminalName(name, ReadTerminalDrivers(sources.procFolder));
 }
 
 std::optional<std::string> DevicePathForPort(std::string_view name, const PortSources& sources) {
@@ -88,7 +196,7 @@ std::optional<std::string> DevicePathForPort(std::string_view name, const PortSo
         return std::nullopt;
     }
     std::string devPath = Join(sources.devFolder, name);
-    if (Exists(devPath)) {
+    if (IsDevFolderName(name, sources)) {
         return devPath;
     }
     if (sources.virtualFolder.empty()) {
@@ -121,8 +229,13 @@ std::vector<dev_t> SystemConsoleDevices(const PortSources& sources) {
 }
 
 bool IsSystemConsoleDevice(dev_t device, const PortSources& sources) {
-    const auto consoles = SystemConsoleDevices(sources);
-    return std::find(consoles.begin(), consoles.end(), device) != consoles.end();
+    return Contains(SystemConsoleDevices(sources), device);
+}
+
+bool IsListableLine(dev_t device, const PortSources& sources) {
+    return IsSerialLineDevice(device, ReadTerminalDrivers(sources.procFolder)) &&
+           !IsSystemConsoleDevice(device, sources) &&
+           !Contains(ControllingTerminals(sources.procFolder), device);
 }
 
 std::vector<std::string> ListRealPorts(const PortSources& sources) {
@@ -132,17 +245,19 @@ std::vector<std::string> ListRealPorts(const PortSources& sources) {
         return ports;
     }
     const auto consoles = SystemConsoleDevices(sources);
+    SessionTerminals sessions(sources);
     for (const std::string& name : *entries) {
         if (!IsSafePortName(name) || !HasDevice(sources, name) || IsPhantom(sources, name) ||
             !Exists(Join(sources.devFolder, name))) {
             continue;
         }
         const auto device = TerminalDevice(sources, name);
-        if (!device || std::find(consoles.begin(), consoles.end(), *device) != consoles.end()) {
+        if (!device || Contains(consoles, *device) || sessions.Contain(*device)) {
             continue;
         }
         ports.push_back(name);
     }
+    SortByCharacterCodes(ports);
     return ports;
 }
 
@@ -151,25 +266,30 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
     if (sources.virtualFolder.empty()) {
         return ports;
     }
-    const auto entries = FolderEntries(sources.virtualFolder);
+    const UniqueFd folder = OpenPrivateFolder(sources.virtualFolder);
+    const auto entries = PrivateFolderEntries(folder);
     if (!entries) {
         return ports;
     }
+    const auto drivers = ReadTerminalDrivers(sources.procFolder);
     const auto consoles = SystemConsoleDevices(sources);
+    SessionTerminals sessions(sources);
     for (const std::string& name : *entries) {
-        if (!IsSafePortName(name) || Exists(Join(sources.devFolder, name))) {
+        if (!IsSafePortName(name) || Exists(Join(sources.devFolder, name)) ||
+            IsKernelTerminalName(name, drivers)) {
             continue;
         }
-        const std::string path = Join(sources.virtualFolder, name);
         struct stat link {};
         struct stat target {};
-        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) ||
-            ::stat(path.c_str(), &target) != 0 || !S_ISCHR(target.st_mode) ||
-            std::find(consoles.begin(), consoles.end(), target.st_rdev) != consoles.end()) {
+        if (::fstatat(folder.Get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISLNK(link.st_mode) || ::fstatat(folder.Get(), name.c_str(), &target, 0) != 0 ||
+            !S_ISCHR(target.st_mode) || !IsSerialLineDevice(target.st_rdev, drivers) ||
+            Contains(consoles, target.st_rdev) || sessions.Contain(target.st_rdev)) {
             continue;
         }
         ports.push_back(name);
     }
+    SortByCharacterCodes(ports);
     return ports;
 }
 
@@ -177,7 +297,7 @@ bool PortRegistry::Open(const PortSources& sources) {
     Close();
     const bool haveRegistry = FolderEntries(sources.sysClassTty).has_value();
     const bool haveVirtual =
-        !sources.virtualFolder.empty() && FolderEntries(sources.virtualFolder).has_value();
+        !sources.virtualFolder.empty() && OpenPrivateFolder(sources.virtualFolder).Valid();
     if (!haveRegistry && !haveVirtual) {
         return false;
     }

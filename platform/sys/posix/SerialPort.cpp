@@ -30,33 +30,40 @@ OpenError ClassifyOpenError(int error) {
     }
 }
 
-std::unique_ptr<SerialPort> Fail(OpenError* error, OpenError why) {
+std::unique_ptr<SerialPort> Fail(OpenError* error, int* systemError, int code) {
     if (error != nullptr) {
-        *error = why;
+        *error = ClassifyOpenError(code);
+    }
+    if (systemError != nullptr) {
+        *systemError = code;
     }
     return nullptr;
 }
 
 }  // namespace
 
-std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError* error) {
+std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError* error,
+                                             int* systemError) {
     int raw;
     do {
         raw = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (raw < 0 && errno == EINTR);
     if (raw < 0) {
-        return Fail(error, ClassifyOpenError(errno));
+        return Fail(error, systemError, errno);
     }
     UniqueFd fd(raw);
     if (!::isatty(fd.Get())) {
-        return Fail(error, OpenError::NotATerminal);
+        return Fail(error, systemError, ENOTTY);
     }
     int lockError = 0;
     if (!LockExclusive(fd.Get(), lockError)) {
-        return Fail(error, ClassifyOpenError(lockError));
+        return Fail(error, systemError, lockError);
     }
     if (error != nullptr) {
         *error = OpenError::None;
+    }
+    if (systemError != nullptr) {
+        *systemError = 0;
     }
     return std::unique_ptr<SerialPort>(new SerialPort(std::move(fd)));
 }
@@ -99,18 +106,55 @@ bool SerialPort::Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io)
     return true;
 }
 
-bool SerialPort::Write(const std::uint8_t* bytes, std::size_t count, IoContext& io) {
-    io = IoContext{};
-    while (io.transferred < count) {
-        const ssize_t put = ::write(fd_.Get(), bytes + io.transferred, count - io.transferred);
+int SerialPort::WriteSome(const std::uint8_t* bytes, std::size_t count, std::size_t& done) {
+    done = 0;
+    while (done < count) {
+        const ssize_t put = ::write(fd_.Get(), bytes + done, count - done);
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            io.error = errno;
-            return false;
+            return errno;
         }
-        io.transferred += static_cast<std::size_t>(put);
+        if (put == 0) {
+            return EAGAIN;
+        }
+        done += static_cast<std::size_t>(put);
     }
+    return 0;
+}
+
+bool SerialPort::FlushUnsent(int& error) {
+    if (unsent_.empty()) {
+        return true;
+    }
+    std::size_t done = 0;
+    error = WriteSome(unsent_.data(), unsent_.size(), done);
+    unsent_.erase(unsent_.begin(), unsent_.begin() + static_cast<std::ptrdiff_t>(done));
+    return unsent_.empty();
+}
+
+bool SerialPort::Write(const std::uint8_t* bytes, std::size_t count, IoContext& io) {
+    io = IoContext{};
+    int error = 0;
+    if (!FlushUnsent(error)) {
+        io.error = error;
+        return false;
+    }
+    std::size_t done = 0;
+    error = WriteSome(bytes, count, done);
+    if (done == count) {
+        io.transferred = count;
+        return true;
+    }
+    if (done == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
+        // Nothing taken, or the device failed: a failed device takes nothing
+        // more, so no rest is kept for it.
+        io.error = error;
+        io.transferred = done;
+        return false;
+    }
+    unsent_.assign(bytes + done, bytes + count);
+    io.transferred = count;
     return true;
 }

@@ -4,18 +4,24 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPolygon>
 #include <QPushButton>
 #include <QStyleOption>
+#include <QStylePainter>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <memory>
 
+#include "platform/ui/Gdi.h"
+#include "platform/ui/UpDownSteps.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/qt/NativeWindow.h"
-#include "platform/ui/UpDownSteps.h"
 
 namespace platform {
 
@@ -205,8 +211,10 @@ class StaticWidget final : public QWidget {
             return;
         }
         if (type == SS_ICON) {
+            // The whole image, at the control's size (the system icon size).
             if (!icon_.isNull()) {
-                p.drawImage(0, 0, icon_);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(rect(), icon_);
             }
             return;
         }
@@ -218,7 +226,14 @@ class StaticWidget final : public QWidget {
         }
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                  QPalette::WindowText));
-        p.drawText(rect(), static_cast<int>(align | Qt::AlignTop | Qt::TextWordWrap), text_);
+        // A control lower than one line of its font shows that one line with
+        // its bottom on the control's bottom: only the blank leading above
+        // the capitals is lost, where a line set from the top would lose the
+        // descenders.
+        const bool lineFits = QFontMetrics(font()).height() <= height();
+        const int vertical =
+            lineFits ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignBottom | Qt::TextSingleLine);
+        p.drawText(rect(), static_cast<int>(align) | vertical, text_);
     }
     // The control handles its clicks itself (its window procedure decides).
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
@@ -253,6 +268,15 @@ class StaticWindow final : public NativeWindow {
     }
     [[nodiscard]] HICON IconHandle() const noexcept { return icon_; }
 
+    // An icon control takes the system icon size, whatever it was given.
+    void Move(int x, int y, int width, int height) override {
+        if ((Style() & SS_TYPEMASK) == SS_ICON) {
+            width = GetSystemMetrics(SM_CXICON);
+            height = GetSystemMetrics(SM_CYICON);
+        }
+        NativeWindow::Move(x, y, width, height);
+    }
+
   private:
     void Refresh() {
         if (auto* w = dynamic_cast<StaticWidget*>(Widget())) {
@@ -265,6 +289,21 @@ class StaticWindow final : public NativeWindow {
 };
 
 // ---- edit ------------------------------------------------------------------------
+
+// A line edit that lets its window ask the parent for colours before each paint.
+class EditWidget final : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> beforePaint;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (beforePaint) {
+            beforePaint();
+        }
+        QLineEdit::paintEvent(event);
+    }
+};
 
 class EditWindow final : public NativeWindow {
   public:
@@ -287,12 +326,78 @@ class EditWindow final : public NativeWindow {
         }
     }
     void Wire() {
-        auto* e = qobject_cast<QLineEdit*>(Widget());
+        auto* e = static_cast<EditWidget*>(Widget());
         QObject::connect(e, &QLineEdit::textChanged, e, [this] { NotifyParent(EN_CHANGE); });
+        ownText_ = e->palette().color(QPalette::Active, QPalette::Text);
+        e->beforePaint = [this] { AskParentForColours(); };
     }
+
+  private:
+    // As the platform does before an edit control paints: the parent gets
+    // WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC for a read-only or disabled edit)
+    // with a context holding the control's own text colour, and the colour
+    // it leaves there is the one the text is drawn in.
+    void AskParentForColours() {
+        auto* e = static_cast<EditWidget*>(Widget());
+        if (Parent() == nullptr || e == nullptr) {
+            return;
+        }
+        if (!colours_) {
+            colours_ = std::make_unique<CDC>();
+            colours_->CreateCompatibleDC(nullptr);
+        }
+        colours_->SetTextColor(RGB(ownText_.red(), ownText_.green(), ownText_.blue()));
+        const bool staticKind = e->isReadOnly() || !e->isEnabled();
+        Parent()->Dispatch(staticKind ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
+                           reinterpret_cast<WPARAM>(colours_->GetSafeHdc()),
+                           reinterpret_cast<LPARAM>(this));
+        const COLORREF chosen = colours_->GetTextColor();
+        const QColor wanted(GetRValue(chosen), GetGValue(chosen), GetBValue(chosen));
+        if (e->palette().color(QPalette::Active, QPalette::Text) != wanted) {
+            QPalette palette = e->palette();
+            palette.setColor(QPalette::Active, QPalette::Text, wanted);
+            palette.setColor(QPalette::Inactive, QPalette::Text, wanted);
+            e->setPalette(palette);
+        }
+    }
+
+    QColor ownText_;
+    std::unique_ptr<CDC> colours_;
 };
 
 // ---- combo box -------------------------------------------------------------------
+
+// A drop-down list whose arrow fills the style's button, however high the
+// field grows: the style's own arrow keeps a fixed size of a few pixels.
+class ListBoxWidget final : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.subControls &= ~QStyle::SC_ComboBoxArrow;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+
+        const QRect button =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const int side = std::max(3, std::min(button.width() - 4, height() / 2));
+        const int rise = std::max(2, side / 2);
+        const QPoint c = button.center();
+        const int top = c.y() - rise / 2;
+        QPolygon triangle;
+        triangle << QPoint(c.x() - side / 2, top) << QPoint(c.x() + side / 2, top)
+                 << QPoint(c.x(), top + rise);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                         QPalette::ButtonText));
+        painter.drawPolygon(triangle);
+    }
+};
 
 class ComboWindow final : public NativeWindow {
   public:
@@ -367,22 +472,29 @@ class ComboWindow final : public NativeWindow {
         return box != nullptr ? box->currentText().toStdString() : std::string();
     }
 
-    // The height given is that of the box with its list; the box itself keeps
-    // the height its font needs.
+    // The height given is that of the box with its list. The box itself, the
+    // selection field, is as high as its font needs, whatever was given, so
+    // that the chosen entry is never cut.
     void Move(int x, int y, int width, int height) override {
         droppedHeight_ = std::max(height, 0);
-        NativeWindow::Move(x, y, width, std::min(droppedHeight_, boxHeight_));
+        NativeWindow::Move(x, y, width, FieldHeight());
     }
 
     void Wire(QComboBox& box) {
-        boxHeight_ = box.sizeHint().height();
-        // activated() comes only from the operator's choice.
+        // activated() comes only from the operator's choice, and comes for
+        // every pick, the entry already shown included: the owner is told
+        // each time, as it relies on.
         QObject::connect(&box, &QComboBox::activated, &box, [this](int chosen) {
-            if (chosen != selection_) {
-                selection_ = chosen;
-                NotifyParent(CBN_SELCHANGE);
-            }
+            selection_ = chosen;
+            NotifyParent(CBN_SELCHANGE);
         });
+    }
+
+    // A new font gives the selection field the height that font needs.
+    void FontChanged() override {
+        if (QWidget* w = Widget()) {
+            NativeWindow::Move(w->x(), w->y(), w->width(), FieldHeight());
+        }
     }
 
   private:
@@ -400,8 +512,14 @@ class ComboWindow final : public NativeWindow {
         return index;
     }
 
+    // What the style needs for one line of the box's font, frame and margins
+    // included.
+    [[nodiscard]] int FieldHeight() const {
+        QWidget* w = Widget();
+        return w != nullptr ? w->sizeHint().height() : 0;
+    }
+
     int droppedHeight_ = 0;
-    int boxHeight_ = 0;
     int selection_ = -1;
 };
 
@@ -423,16 +541,41 @@ class UpDownWidget final : public QWidget {
             const bool down = pressedHalf == (half == 0 ? -1 : 1);
             option.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
             style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
-            option.rect.adjust(2, 1, -2, -1);
-            style()->drawPrimitive(
-                half == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown, &option,
-                &p, this);
+            DrawArrow(p, option.rect, half == 0);
         }
     }
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
     void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+
+  private:
+    // A solid triangle that grows with its half, as the platform's scroll
+    // arrows do: the style's own arrow keeps a fixed size and shrinks to a
+    // dot beside large text.
+    void DrawArrow(QPainter& p, const QRect& half, bool up) const {
+        const int side = std::max(3, std::min(half.width() * 3 / 5, half.height() * 6 / 5));
+        const int rise = std::max(2, side / 2);
+        const QPoint c = half.center();
+        const int top = c.y() - rise / 2;
+        const int bottom = top + rise;
+        QPolygon triangle;
+        if (up) {
+            triangle << QPoint(c.x(), top) << QPoint(c.x() - side / 2, bottom)
+                     << QPoint(c.x() + side / 2, bottom);
+        } else {
+            triangle << QPoint(c.x(), bottom) << QPoint(c.x() - side / 2, top)
+                     << QPoint(c.x() + side / 2, top);
+        }
+        const QColor ink = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                           QPalette::ButtonText);
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        p.drawPolygon(triangle);
+        p.restore();
+    }
 };
 
 class UpDownWindow final : public NativeWindow {
@@ -567,13 +710,13 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& requestedCl
         widget = std::make_unique<StaticWidget>(parentWidget, style);
     } else if (className == "Edit") {
         window = std::make_unique<EditWindow>(className, id, style, exStyle, &parent);
-        auto edit = std::make_unique<QLineEdit>(parentWidget);
+        auto edit = std::make_unique<EditWidget>(parentWidget);
         edit->setReadOnly((style & ES_READONLY) != 0);
         edit->setFrame((style & WS_BORDER) != 0);
         widget = std::move(edit);
     } else if (className == "ComboBox") {
         window = std::make_unique<ComboWindow>(className, id, style, exStyle, &parent);
-        auto box = std::make_unique<QComboBox>(parentWidget);
+        auto box = std::make_unique<ListBoxWidget>(parentWidget);
         box->setEditable(false);
         widget = std::move(box);
     } else if (className == "msctls_updown32") {

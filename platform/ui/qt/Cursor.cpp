@@ -7,6 +7,10 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/ui/DevicePixels.h"
 #include "platform/ui/Wnd.h"
 
 namespace {
@@ -38,6 +42,28 @@ xcb_connection_t* X11Connection() {
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
+// The framework's screen coordinates are Qt's logical pixels; the X server
+// counts device pixels. The window's origin, known in both, ties the two
+// together for a screen whose device-pixel ratio is not 1.
+RECT ToDevicePixels(const RECT& logical, const QWindow& window, xcb_connection_t* connection,
+                    xcb_window_t root) {
+    const QPoint logicalOrigin = window.mapToGlobal(QPoint(0, 0));
+    platform::PixelMapping mapping{logicalOrigin.x(), logicalOrigin.y(), logicalOrigin.x(),
+                                   logicalOrigin.y(), window.devicePixelRatio()};
+    const xcb_translate_coordinates_cookie_t cookie = xcb_translate_coordinates(
+        connection, static_cast<xcb_window_t>(window.winId()), root, 0, 0);
+    if (xcb_translate_coordinates_reply_t* reply =
+            xcb_translate_coordinates_reply(connection, cookie, nullptr)) {
+        mapping.deviceX = reply->dst_x;
+        mapping.deviceY = reply->dst_y;
+        free(reply);  // NOLINT: xcb replies are malloc'd
+    } else {
+        mapping.deviceX = static_cast<int>(std::lround(logicalOrigin.x() * mapping.ratio));
+        mapping.deviceY = static_cast<int>(std::lround(logicalOrigin.y() * mapping.ratio));
+    }
+    return platform::LogicalToDevice(logical, mapping);
+}
+
 }  // namespace
 
 BOOL ClipCursor(const RECT* rect) {
@@ -53,12 +79,16 @@ BOOL ClipCursor(const RECT* rect) {
     }
     const xcb_setup_t* setup = xcb_get_setup(connection);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    const RECT device = ToDevicePixels(*rect, *window, connection, screen->root);
+    if (device.right <= device.left || device.bottom <= device.top) {
+        return FALSE;
+    }
     const xcb_window_t area = xcb_generate_id(connection);
     const uint32_t values[] = {1};  // override-redirect: the window manager leaves it alone
     xcb_create_window(
-        connection, XCB_COPY_FROM_PARENT, area, screen->root, static_cast<int16_t>(rect->left),
-        static_cast<int16_t>(rect->top), static_cast<uint16_t>(rect->right - rect->left),
-        static_cast<uint16_t>(rect->bottom - rect->top), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        connection, XCB_COPY_FROM_PARENT, area, screen->root, static_cast<int16_t>(device.left),
+        static_cast<int16_t>(device.top), static_cast<uint16_t>(device.right - device.left),
+        static_cast<uint16_t>(device.bottom - device.top), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
         XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
     const uint32_t below[] = {XCB_STACK_MODE_BELOW};
     xcb_configure_window(connection, area, XCB_CONFIG_WINDOW_STACK_MODE, below);

@@ -1,8 +1,11 @@
 #include "platform/ui/Dialog.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QWidget>
 #include <cstring>
+#include <vector>
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/qt/NativeWindow.h"
@@ -39,19 +42,50 @@ DialogBaseUnits BaseUnitsOf(HFONT font) {
 
 namespace {
 
+// The dialogs whose modal loops run now, outermost first (UI thread only).
+std::vector<CDialog*> g_runningModals;
+
+class RunningModal {
+  public:
+    explicit RunningModal(CDialog* dialog) : dialog_(dialog) { g_runningModals.push_back(dialog); }
+    RunningModal(const RunningModal&) = delete;
+    RunningModal& operator=(const RunningModal&) = delete;
+    ~RunningModal() { std::erase(g_runningModals, dialog_); }
+
+  private:
+    CDialog* dialog_;
+};
+
 // The icon a "Static" with SS_ICON shows: its text names the resource
 // ("#<id>"). Looked up here, before the control exists, so that the control
 // windows need not know the resource table.
 HICON TemplateIcon(const platform::DialogItemTemplate& item) {
     const std::string& text = item.text;
-    if (platform::CanonicalClassName(item.className) != "Static" || (item.style & SS_TYPEMASK) != SS_ICON || text.size() < 2 ||
-        text[0] != '#' || text.find_first_not_of("0123456789", 1) != std::string::npos) {
+    if (platform::CanonicalClassName(item.className) != "Static" ||
+        (item.style & SS_TYPEMASK) != SS_ICON || text.size() < 2 || text[0] != '#' ||
+        text.find_first_not_of("0123456789", 1) != std::string::npos) {
         return nullptr;
     }
     return LoadIconResource(static_cast<UINT>(std::stoul(text.substr(1))));
 }
 
 }  // namespace
+
+bool EndAllModalDialogs(int result) {
+    // Toolkit dialogs (message boxes) run their own nested loops, which
+    // must end before any loop around them can.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog != nullptr && dialog->isVisible()) {
+            dialog->reject();
+        }
+    }
+    const std::vector<CDialog*> running = g_runningModals;
+    for (auto it = running.rbegin(); it != running.rend(); ++it) {
+        (*it)->EndDialog(result);
+    }
+    return !running.empty();
+}
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
@@ -101,7 +135,10 @@ INT_PTR CDialog::DoModal() {
         window->SetStyleBits(WS_VISIBLE, true);
         widget->show();
     }
-    platform::RunModalLoop(*window);
+    {
+        const RunningModal running(this);
+        platform::RunModalLoop(*window);
+    }
 
     window->SendDestroy();
     window.reset();  // detaches this object and every attached control

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@ class DeviceContext {
     COLORREF bkColour = RGB(255, 255, 255);
     COLORREF textColour = RGB(0, 0, 0);
     QPoint position;
+    CDC* owner = nullptr;
 };
 
 namespace {
@@ -128,6 +130,45 @@ QString VisibleText(const char* text, int count, UINT format) {
         std::replace(s.begin(), s.end(), '\r', ' ');
     }
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+namespace {
+
+// Text broken between words to the rectangle's width, laid out the way a
+// static text control lays out its own (the same Qt word wrapping), so that
+// a measure taken here holds for the control.
+int DrawWrappedText(DeviceContext& dc, const QString& shown, const QFontMetrics& metrics,
+                    const QFont& font, LPRECT rect, UINT format) {
+    int align = Qt::AlignTop | Qt::TextWordWrap;
+    if ((format & DT_CENTER) != 0) {
+        align |= Qt::AlignHCenter;
+    } else if ((format & DT_RIGHT) != 0) {
+        align |= Qt::AlignRight;
+    } else {
+        align |= Qt::AlignLeft;
+    }
+    const int width = std::max(rect->right - rect->left, 0);
+    const QRect needed =
+        metrics.boundingRect(QRect(0, 0, width, std::numeric_limits<int>::max() / 2), align, shown);
+    if ((format & DT_CALCRECT) != 0) {
+        rect->right = rect->left + needed.width();
+        rect->bottom = rect->top + needed.height();
+        return needed.height();
+    }
+    if (dc.target == nullptr) {
+        return 0;
+    }
+    QPainter painter(dc.target);
+    const QRect box(rect->left, rect->top, width, std::max(rect->bottom - rect->top, 0));
+    if ((format & DT_NOCLIP) == 0) {
+        painter.setClipRect(box);
+    }
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(ToQRgb(dc.textColour)));
+    painter.drawText(box, align, shown);
+    return needed.height();
 }
 
 }  // namespace
@@ -342,6 +383,7 @@ BOOL CDC::CreateCompatibleDC(CDC*) {
     m_stock = std::make_unique<Stock>();
     m_stock->bitmap.CreateCompatibleBitmap(nullptr, 1, 1);
     m_hDC = new DeviceContext;  // owned by this object, deleted in DeleteDC
+    m_hDC->owner = this;
     SelectObject(&m_stock->font);
     SelectObject(&m_stock->brush);
     SelectObject(&m_stock->pen);
@@ -358,11 +400,16 @@ void CDC::AttachToWindowSurface(HWND window) {
     }
     m_stock = std::make_unique<Stock>();
     m_hDC = new DeviceContext;  // owned by this object, deleted in DeleteDC
+    m_hDC->owner = this;
     SelectObject(&m_stock->font);
     SelectObject(&m_stock->brush);
     SelectObject(&m_stock->pen);
     m_hDC->windowSurface = window->Surface();
     m_hDC->target = m_hDC->windowSurface.get();
+}
+
+CDC* CDC::FromHandle(HDC dc) noexcept {
+    return dc != nullptr ? dc->owner : nullptr;
 }
 
 BOOL CDC::DeleteDC() {
@@ -534,6 +581,9 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
         m_hDC->font ? m_hDC->font->font : platform::QFontFromLogFont(platform::DefaultLogFont());
     const QFontMetrics metrics(font);
     const QString shown = platform::VisibleText(text, count, format);
+    if ((format & (DT_WORDBREAK | DT_SINGLELINE)) == DT_WORDBREAK) {
+        return platform::DrawWrappedText(*m_hDC, shown, metrics, font, rect, format);
+    }
     const QStringList lines =
         (format & DT_SINGLELINE) != 0 ? QStringList{shown} : shown.split('\n');
     const int lineHeight = metrics.ascent() + metrics.descent();

@@ -367,6 +367,7 @@ void NativeWindow::SetFont(HFONT font) {
     font_ = GdiRef<FontObject>(font);
     if (widget_) {
         widget_->setFont(font != nullptr ? font->font : QFontFromLogFont(DefaultLogFont()));
+        FontChanged();
     }
 }
 

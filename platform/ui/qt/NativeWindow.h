@@ -102,6 +102,9 @@ class NativeWindow {
     virtual void SetText(const std::string& text);
     [[nodiscard]] HFONT Font() const noexcept { return font_.get(); }
     void SetFont(HFONT font);
+    // Called after the font has changed: a control whose size follows its
+    // font fits itself to it here.
+    virtual void FontChanged() {}
 
     // Paint surface of a window that paints itself: made by the first context
     // on it, shown and let go by the window at the end of the next paint

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "platform/ui/qt/TerminationSignals.h"
+
 namespace {
 CWinApp* g_app = nullptr;  // the one application object, set by its constructor
 }
@@ -44,6 +46,9 @@ CWinApp* AfxGetApp() {
 
 int AfxWinMain(int argc, char** argv) {
     QApplication application(argc, argv);
+    // Asked to end from outside, the program ends as if its windows were
+    // closed: each window's destruction runs, so what it holds is released.
+    const TerminationSignals termination(EndProgramOnSignal);
     CWinApp* app = AfxGetApp();
     if (app == nullptr) {
         return 1;

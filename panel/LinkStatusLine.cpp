@@ -1,0 +1,116 @@
+// What the link is doing, shown to the operator: the status line under the
+// port list, and the telemetry readouts greyed while telemetry is stale. The
+// worker hands its state over through m_linkStatus and WM_LINK_STATUS (once a
+// second and on every change); everything here runs on the UI thread.
+#include "link/LinkStatus.h"
+#include "panel/PanelLogic.h"
+#include "panel/TarvexDlg.h"
+
+namespace {
+
+// The fourteen telemetry readouts; the protocol version is a fact of the
+// controller, not a live value, and keeps its colour.
+constexpr int kTelemetryReadouts[] = {
+    IDC_ENGINE_STATUS,    IDC_ERROR_CODE, IDC_RPM,          IDC_TEMP,
+    IDC_PUMP_VOL,         IDC_PWR_VOL,    IDC_RC_VOL,       IDC_CURRENT,
+    IDC_THROTTLE_PERCENT, IDC_SWITCH,     IDC_MAX_PUMP_VOL, IDC_IGN_PUMP_VOL,
+    IDC_MAX_RPM,          IDC_RPM_ACC,
+};
+
+bool IsTelemetryReadout(int id) {
+    for (const int readout : kTelemetryReadouts) {
+        if (readout == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+LRESULT CTarvexDlg::OnLinkStatus(WPARAM, LPARAM) {
+    RefreshLinkStatus();
+    return 0;
+}
+
+void CTarvexDlg::RefreshLinkStatus() {
+    const link_status::Clock::time_point now = link_status::Clock::now();
+    const link_status::Snapshot status = m_linkStatus.Read();
+    if (CWnd* line = GetDlgItem(IDC_LINK_STATUS)) {
+        const std::string text =
+            link_status::StatusText(m_cbPort.GetCount() == 0, m_strPortName.str(), status, now);
+        CString shown;
+        line->GetWindowText(shown);
+        if (shown.str() != text) {
+            line->SetWindowText(text.c_str());
+            FitStatusFont();
+        }
+    }
+    const BOOL stale = link_status::TelemetryStale(status, now) ? TRUE : FALSE;
+    if (stale != m_bTelemetryStale) {
+        m_bTelemetryStale = stale;
+        for (const int id : kTelemetryReadouts) {
+            if (CWnd* readout = GetDlgItem(id)) {
+                readout->Invalidate(TRUE);
+            }
+        }
+    }
+}
+
+HBRUSH CTarvexDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+    HBRUSH brush = CDialog::OnCtlColor(dc, control, kind);
+    if (m_bTelemetryStale && dc != nullptr && control != nullptr &&
+        IsTelemetryReadout(control->GetDlgCtrlID())) {
+        dc->SetTextColor(panel::kStaleText);
+    }
+    return brush;
+}
+
+void CTarvexDlg::FitStatusFont() {
+    CWnd* line = GetDlgItem(IDC_LINK_STATUS);
+    if (line == nullptr) {
+        return;
+    }
+    CRect box;
+    line->GetClientRect(&box);
+    CString shown;
+    line->GetWindowText(shown);
+    std::string longest = link_status::LongestStatusText(m_strPortName.str());
+    if (static_cast<std::size_t>(shown.GetLength()) > longest.size()) {
+        longest = shown.str();
+    }
+    const CSize size(box.Width(), box.Height());
+    if (m_fontStatus.GetSafeHandle() == nullptr || size != m_szStatusFitted ||
+        longest != m_strStatusFittedFor) {
+        LOGFONT logFont{};
+        if (CFont* dialogFont = GetFont()) {
+            dialogFont->GetLogFont(&logFont);
+        }
+        CDC measure;
+        measure.CreateCompatibleDC(nullptr);
+        const CString text(longest);
+        const auto fits = [&](int height) {
+            logFont.lfHeight = -height;
+            CFont candidate;
+            candidate.CreateFontIndirect(&logFont);
+            CFont* previous = measure.SelectObject(&candidate);
+            CRect needed(0, 0, size.cx, 0);
+            measure.DrawText(text, &needed, DT_CALCRECT | DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
+            measure.SelectObject(previous);
+            return needed.Width() <= size.cx && needed.Height() <= size.cy;
+        };
+        // Never larger than the other controls' text (the dialog's font
+        // until the first layout gives them theirs).
+        LOGFONT panelFont = logFont;
+        if (m_font.GetSafeHandle() != nullptr) {
+            m_font.GetLogFont(&panelFont);
+        }
+        const int largest = panelFont.lfHeight < 0 ? -panelFont.lfHeight : size.cy;
+        logFont.lfHeight = -panel::LargestFitting(1, largest, fits);
+        m_fontStatus.DeleteObject();
+        m_fontStatus.CreateFontIndirect(&logFont);
+        m_szStatusFitted = size;
+        m_strStatusFittedFor = longest;
+    }
+    line->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_fontStatus)), 0);
+}

@@ -1,0 +1,68 @@
+// The status line in the panel's layout: it sits in the free space between
+// the port list and "Enable Ctrl", scaled like the other children, in a font
+// in which its longest text fits (wrapped) as the widget itself lays it out,
+// at every window size.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QWidget>
+
+#include "PanelHarness.h"
+#include "link/LinkStatus.h"
+
+namespace panel_test {
+namespace {
+
+TEST(PanelStatusLine, FitsBetweenThePortListAndEnableCtrlAtEverySize) {
+    const std::pair<int, int> sizes[] = {{1920, 1017}, {1280, 770},  {1024, 740}, {800, 570},
+                                         {640, 450},   {3840, 2100}, {396, 282}};
+    RunPanel([&](CTarvexDlg& panel) {
+        CRect laidOutFor;
+        panel.GetClientRect(&laidOutFor);
+        for (const auto& [cx, cy] : sizes) {
+            SCOPED_TRACE(std::to_string(cx) + " x " + std::to_string(cy));
+            panel.m_rcClient = {0, 0, laidOutFor.Width(), laidOutFor.Height()};
+            SendSize(panel, SIZE_RESTORED, cx, cy);
+            laidOutFor = CRect(0, 0, cx, cy);
+
+            CWnd* line = panel.GetDlgItem(IDC_LINK_STATUS);
+            ASSERT_NE(line, nullptr);
+            CRect port;
+            panel.GetDlgItem(IDC_PORT)->GetWindowRect(&port);  // the box, without its list
+            panel.ScreenToClient(&port);
+            const CRect status = ChildRect(panel, IDC_LINK_STATUS);
+            const CRect enable = ChildRect(panel, IDC_ENABLE_CTRL);
+            // The port list's box keeps the height of its font; below about
+            // 800 x 570 it reaches into the free space under it.
+            if (cx >= 800) {
+                EXPECT_GE(status.top, port.bottom) << "under the port list";
+            }
+            EXPECT_LE(status.bottom, enable.top) << "above Enable Ctrl";
+            EXPECT_EQ(status.left, enable.left);
+            EXPECT_EQ(status.right, enable.right);
+
+            // The widget's own word wrapping in the font it was given.
+            QWidget* widget = line->GetWidget();
+            const QString longest =
+                QString::fromStdString(link_status::LongestStatusText(panel.m_strPortName.str()));
+            const QRect needed = widget->fontMetrics().boundingRect(
+                QRect(0, 0, widget->width(), 100000), Qt::AlignLeft | Qt::TextWordWrap, longest);
+            EXPECT_LE(needed.width(), widget->width());
+            EXPECT_LE(needed.height(), widget->height());
+            // Not needlessly small: a font one pixel larger would not fit.
+            QFont larger = widget->font();
+            larger.setPixelSize(larger.pixelSize() + 1);
+            const QRect neededLarger = QFontMetrics(larger).boundingRect(
+                QRect(0, 0, widget->width(), 100000), Qt::AlignLeft | Qt::TextWordWrap, longest);
+            const bool largerFits = neededLarger.width() <= widget->width() &&
+                                    neededLarger.height() <= widget->height();
+            LOGFONT panelFont{};
+            panel.m_font.GetLogFont(&panelFont);
+            EXPECT_TRUE(!largerFits || larger.pixelSize() > -panelFont.lfHeight)
+                << "font " << widget->font().pixelSize() << " px could be larger";
+        }
+    });
+}
+
+}  // namespace
+}  // namespace panel_test
