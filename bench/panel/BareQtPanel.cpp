@@ -16,6 +16,7 @@
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <vector>
 
