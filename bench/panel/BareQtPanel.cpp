@@ -1,10 +1,10 @@
 // The yardstick for the panel's start-up, memory and CPU: a plain Qt 6
 // Widgets program with no framework of ours, showing the panel's widgets in
-// kind and number (two drop lists, fifteen read-only readouts, seventeen
-// labels, seven push buttons, two up-down arrows, three colour tiles and a
-// stick drawn by hand) in a maximised window whose children are scaled with
-// it, and rewriting the readouts 100 times a second as a running engine
-// would. measure_panel.sh runs it beside the panel.
+// kind and number (two drop lists, fifteen read-only readouts, eighteen
+// labels (the link's status line among them), seven push buttons, two up-down arrows, three colour
+// tiles and a stick drawn by hand) in a maximised window whose children are scaled with it, and
+// rewriting the readouts 100 times a second as a running engine would. measure_panel.sh runs it
+// beside the panel.
 //
 // usage: tarvex-bare-qt-panel     (the window is titled "Bare Qt panel")
 #include <QApplication>
@@ -116,6 +116,7 @@ class BarePanel final : public QWidget {
         }
         place(new QLabel("ProtocolVersion:", this), {65, 10, 52, 10});
         place(new QLabel("UpdateRate:", this), {135, 11, 40, 10});
+        place(new QLabel("SIM0: connected", this), {7, 21, 54, 8});  // the link's status line
 
         const std::array<const char*, 7> pushes{"Enable Ctrl",   "ExhaustAir",    "TestGlowPlug",
                                                 "TestFuelValve", "TestIgniValve", "TestPump",
