@@ -1,10 +1,11 @@
 // The yardstick for the panel's start-up, memory and CPU: a plain Qt 6
 // Widgets program with no framework of ours, showing the panel's widgets in
 // kind and number (two drop lists, fifteen read-only readouts, eighteen
-// labels (the link's status line among them), seven push buttons, two up-down arrows, three colour
-// tiles and a stick drawn by hand) in a maximised window whose children are scaled with it, and
-// rewriting the readouts 100 times a second as a running engine would. measure_panel.sh runs it
-// beside the panel.
+// labels with the link's status line, seven push buttons, two up-down
+// arrows, three colour tiles and a stick drawn by hand) in a maximised
+// window whose children are scaled with it, and rewriting the readouts 100
+// times a second as a running engine would. measure_panel.sh runs it beside
+// the panel.
 //
 // usage: tarvex-bare-qt-panel     (the window is titled "Bare Qt panel")
 #include <QApplication>
