@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
-
-#include "link/LinkPorts.h"
-#include "link/PortListOrder.h"
-#include "panel/resources/PanelResources.h"
 
 namespace tarvex::test {
 
@@ -29,9 +24,9 @@ INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end) {
             panel.PostMessage(WM_CLOSE);
         }
     });
-    QTimer::singleShot(60000, &scope, [&] {
+    QTimer::singleShot(20000, &scope, [&] {
         if (panel.m_hWnd != nullptr) {
-            ADD_FAILURE() << "the panel was still open after a minute";
+            ADD_FAILURE() << "the panel was still open after 20 s";
             panel.EndDialog(-2);
         }
     });

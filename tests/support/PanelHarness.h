@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,7 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "link/LinkPorts.h"
+#include "link/PortListOrder.h"
 #include "panel/TarvexDlg.h"
+#include "panel/resources/PanelResources.h"
 #include "platform/sys/DeviceWatch.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Input.h"
@@ -43,7 +51,7 @@ using Body = std::function<void(CTarvexDlg&)>;
 enum class PanelEnd { AfterTheBody, ByTheBody, ByClosing };
 
 // Runs `panel` modally. `body` runs inside the modal loop once the window is
-// shown and active. A panel still open after a minute ends with -2, so that
+// shown and active. A panel still open after 20 s ends with -2, so that
 // a stuck test fails instead of hanging. Returns what DoModal returned.
 INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end = PanelEnd::AfterTheBody);
 // The same with a panel of its own.
