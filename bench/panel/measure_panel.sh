@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Measures the whole program on a real X server (Xvfb with a window manager):
-# time from start to the window shown and to the first command frame on the
-# wire, resident memory once running, and the panel's CPU while maximised and
-# receiving 100 telemetry frames per second. Prints figures; checks nothing.
+# Measures the whole program on a real X server (Xvfb with a window manager),
+# side by side with a bare Qt program of the same widgets in kind and number
+# (tarvex-bare-qt-panel, built with the benchmarks), run after run in turn
+# under the same load: time from start to the window shown (and, for the
+# panel, to the first command frame on the wire), the CPU time the program
+# had used by then (less swayed by other load on the machine than the wall
+# time), resident memory once running, and CPU while maximised with readouts
+# changing 100 times a second (the panel receiving 100 telemetry frames per
+# second from tarvex-ecusim). Prints figures and their medians; checks
+# nothing.
 #
-# usage: measure_panel.sh <tarvex> <tarvex-ecusim> [runs]
+# usage: measure_panel.sh <tarvex> <tarvex-ecusim> <tarvex-bare-qt-panel> [runs]
 set -euo pipefail
 
 tarvex="$(realpath "$1")"
 ecusim="$(realpath "$2")"
-runs="${3:-5}"
+bare="$(realpath "$3")"
+runs="${4:-5}"
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/x_session.sh"
 
@@ -20,8 +27,11 @@ start_x_session 1920x1080 150 || exit 1
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The controller, its command lines stamped with the time they arrived.
+# Stamped by the shell itself: a process started for each of the 50 lines a
+# second falls behind on a loaded machine, and late stamps would give one
+# panel's frames to the next.
 "$ecusim" --print-commands --rate 100 > >(while IFS= read -r line; do
-    printf '%s %s\n' "$(now_ns)" "$line"
+    printf '%s000 %s\n' "${EPOCHREALTIME/./}" "$line"
 done >"$work/sim.log") 2>&1 &
 pids+=($!)
 wait_for 100 grep -q 'SIM0 -> ' "$work/sim.log" || { echo "no SIM0" >&2; exit 1; }
@@ -31,53 +41,93 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
     awk '{print $14 + $15}' "/proc/$1/stat"
 }
 
-for run in $(seq "$runs"); do
-    : >"$work/sim.log.mark"
+# Figures of every run, per program, for the medians.
+declare -A shown_ms start_cpu_ms rss_kb cpu_pct
+
+# measure <name> <window title pattern> <program>: one run of one program,
+# its figures printed and kept under <name>.
+measure() {
+    local name="$1" title="$2" program="$3"
+    local before_lines started window="" shown first_frame="" rss maximised
     before_lines="$(wc -l <"$work/sim.log")"
     started="$(now_ns)"
-    "$tarvex" >"$work/panel.log" 2>&1 &
-    panel="$!"
-    pids+=("$panel")
+    "$program" >"$work/$name.log" 2>&1 &
+    local pid="$!"
+    pids+=("$pid")
 
-    window=""
     while [[ -z "$window" ]]; do
-        window="$(xdotool search --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
-        (( $(now_ns) - started < 10000000000 )) || { echo "no window" >&2; cat "$work/panel.log" >&2; exit 1; }
+        window="$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)"
+        (( $(now_ns) - started < 10000000000 )) ||
+            { echo "$name: no window" >&2; cat "$work/$name.log" >&2; exit 1; }
         [[ -n "$window" ]] || sleep 0.01
     done
     shown="$(now_ns)"
-    wait_for 100 sh -c "tail -n +$((before_lines + 1)) '$work/sim.log' | grep -q ' command '" ||
-        { echo "no command frame" >&2; exit 1; }
-    first_frame="$(tail -n +$((before_lines + 1)) "$work/sim.log" | grep -m1 ' command ' | cut -d' ' -f1)"
+    local cpu_to_shown=$(( $(cpu_ticks "$pid") * 1000 / ticks_per_second ))
+    if [[ "$name" == panel ]]; then
+        wait_for 100 sh -c "tail -n +$((before_lines + 1)) '$work/sim.log' | grep -q ' command '" ||
+            { echo "no command frame" >&2; exit 1; }
+        first_frame="$(tail -n +$((before_lines + 1)) "$work/sim.log" | grep -m1 ' command ' |
+            cut -d' ' -f1)"
+    fi
 
     sleep 3
-    if ! kill -0 "$panel" 2>/dev/null; then
-        status=0; wait "$panel" || status=$?
-        echo "run $run: the panel ended by itself (status $status)" >&2
-        cat "$work/panel.log" >&2
+    if ! kill -0 "$pid" 2>/dev/null; then
+        local status=0; wait "$pid" || status=$?
+        echo "run $run: $name ended by itself (status $status)" >&2
+        cat "$work/$name.log" >&2
         exit 1
     fi
-    rss_kb="$(awk '/^VmRSS:/ {print $2}' "/proc/$panel/status")"
+    rss="$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")"
     maximised="$(xprop -id "$window" _NET_WM_STATE | grep -c MAXIMIZED_VERT || true)"
 
-    cpu_before="$(cpu_ticks "$panel")"
+    local cpu_before wall_before cpu_after wall_after cpu
+    cpu_before="$(cpu_ticks "$pid")"
     wall_before="$(now_ns)"
     sleep 10
-    cpu_after="$(cpu_ticks "$panel")"
+    cpu_after="$(cpu_ticks "$pid")"
     wall_after="$(now_ns)"
-    cpu_percent="$(awk -v c=$((cpu_after - cpu_before)) -v t="$ticks_per_second" \
+    cpu="$(awk -v c=$((cpu_after - cpu_before)) -v t="$ticks_per_second" \
         -v w=$((wall_after - wall_before)) 'BEGIN { printf "%.2f", 100 * c / t / (w / 1e9) }')"
 
-    printf 'run %d: window shown %d ms, first command frame %d ms, VmRSS %d kB (%.1f MB), ' \
-        "$run" $(((shown - started) / 1000000)) $(((first_frame - started) / 1000000)) \
-        "$rss_kb" "$(awk -v k="$rss_kb" 'BEGIN { print k / 1024 }')"
-    printf 'CPU %s%% of one core over 10 s at 100 frames/s (maximised: %s)\n' \
-        "$cpu_percent" "$([[ "$maximised" -gt 0 ]] && echo yes || echo no)"
+    shown_ms[$name]+="$(((shown - started) / 1000000)) "
+    start_cpu_ms[$name]+="$cpu_to_shown "
+    rss_kb[$name]+="$rss "
+    cpu_pct[$name]+="$cpu "
+    printf 'run %d %-5s: window shown %4d ms (CPU %4d ms), ' "$run" "$name" \
+        $(((shown - started) / 1000000)) "$cpu_to_shown"
+    [[ -z "$first_frame" ]] ||
+        printf 'first command frame %4d ms, ' $(((first_frame - started) / 1000000))
+    printf 'VmRSS %d kB (%.1f MB), CPU %s%% of one core over 10 s (maximised: %s)\n' \
+        "$rss" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$cpu" \
+        "$([[ "$maximised" -gt 0 ]] && echo yes || echo no)"
 
-    kill "$panel"
-    wait "$panel" 2>/dev/null || true
-    # The next panel must find the window of this one gone.
-    wait_for 50 sh -c "! xdotool search --name '^Tarvex V0\\.1\\.9\$'"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    # The next program must find the window of this one gone.
+    wait_for 50 sh -c "! xdotool search --name '$title'"
     sleep 0.5
+}
+
+median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
+    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+for run in $(seq "$runs"); do
+    # In turn, so that both see the same load over the whole measurement.
+    measure bare '^Bare Qt panel$' "$bare"
+    measure panel '^Tarvex V[0-9.]*$' "$tarvex"
 done
+
+echo "medians over $runs runs:"
+for name in bare panel; do
+    printf '  %-5s: window shown %s ms (CPU %s ms), VmRSS %s MB, CPU %s%%\n' "$name" \
+        "$(median <<<"${shown_ms[$name]}")" "$(median <<<"${start_cpu_ms[$name]}")" \
+        "$(awk -v k="$(median <<<"${rss_kb[$name]}")" 'BEGIN { printf "%.1f", k / 1024 }')" \
+        "$(median <<<"${cpu_pct[$name]}")"
+done
+awk -v ps="$(median <<<"${shown_ms[panel]}")" -v bs="$(median <<<"${shown_ms[bare]}")" \
+    -v pr="$(median <<<"${rss_kb[panel]}")" -v br="$(median <<<"${rss_kb[bare]}")" \
+    -v pc="$(median <<<"${start_cpu_ms[panel]}")" -v bc="$(median <<<"${start_cpu_ms[bare]}")" \
+    -v pu="$(median <<<"${cpu_pct[panel]}")" -v bu="$(median <<<"${cpu_pct[bare]}")" \
+    'BEGIN { printf "  panel against bare: start %.2fx (CPU to shown %.2fx), memory %+.1f MB, CPU %.2fx\n",
+             ps / bs, pc / bc, (pr - br) / 1024, pu / bu }'
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "ControlHost.h"
+#include "tests/support/CaseName.h"
 
 namespace tarvex::controls::test {
 namespace {
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, 32, 89, 269},  {1, 1, 89, 2},    false},
         StickPicture{"Disabled",  500, false, {1, 120, 89, 150}, kKnobDisabled, "Throttle:50%",
                      {1, 150, 89, 269}, {1, 31, 89, 120}, true}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+    CaseName());
 // clang-format on
 
 TEST(StickPaint, BeforeItsRangeIsSetTheTextShowsATenthOfTheValue) {
@@ -118,14 +119,14 @@ TEST(StickPaint, TheKnobFollowsALiveDragBeforeItIsCommitted) {
     RunInHost([](ControlHost& host) {
         host.m_stick.SetMax(1000);
         host.m_stick.SetPos(0);
-        PressAt(host.m_stick, {45, 200});
-        MoveTo(host.m_stick, {45, 80});  // d = 120 * 1000 / 239 = 502
+        Press(host.m_stick, {45, 200});
+        Move(host.m_stick, {45, 80});  // d = 120 * 1000 / 239 = 502
         const QImage image = host.m_stick.RenderClient();
         // b = 502 * 238 / 1000 = 119: the knob at (1, 120, 89, 150).
         const Rect knob{1, 120, 89, 150};
         const QImage expected = ReferenceText(kSize, knob, kKnob, kBlack, "Throttle:50%", 15);
         EXPECT_EQ(FirstDifference(image, expected, knob), "");
-        ReleaseAt(host.m_stick, {45, 80});
+        Release(host.m_stick, {45, 80});
     });
 }
 
@@ -140,15 +141,15 @@ void AtHalf(ControlHost& host) {
 TEST(StickDrag, ReportsEveryChangeAndRepeatsTheValueWhenReleased) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
-        PressAt(host.m_stick, {45, 200});
+        Press(host.m_stick, {45, 200});
         EXPECT_TRUE(host.m_stick.m_bDragging);
-        MoveTo(host.m_stick, {45, 176});
+        Move(host.m_stick, {45, 176});
         EXPECT_EQ(host.stickChanges, Changes({600}));
-        MoveTo(host.m_stick, {30, 176});  // same delta: nothing to report
-        MoveTo(host.m_stick, {45, 199});
+        Move(host.m_stick, {30, 176});  // same delta: nothing to report
+        Move(host.m_stick, {45, 199});
         EXPECT_EQ(host.stickChanges, Changes({600, 504}));
         EXPECT_EQ(host.m_stick.m_nPos, 500) << "not committed during the drag";
-        ReleaseAt(host.m_stick, {45, 199});
+        Release(host.m_stick, {45, 199});
         EXPECT_EQ(host.stickChanges, Changes({600, 504, 504}));
         EXPECT_EQ(host.m_stick.m_nPos, 504);
         EXPECT_EQ(host.m_stick.m_nDragDelta, 0);
@@ -168,15 +169,15 @@ TEST(StickDrag, ReportsEveryChangeAndRepeatsTheValueWhenReleased) {
 TEST(StickDrag, StopsAtTheTopAndLeavesItOnlyAfterComingBack) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
-        PressAt(host.m_stick, {45, 200});
-        MoveTo(host.m_stick, {45, 0});
-        MoveTo(host.m_stick, {45, -300});
-        MoveTo(host.m_stick, {45, 40});
-        MoveTo(host.m_stick, {45, 80});  // still beyond where the top was reached
+        Press(host.m_stick, {45, 200});
+        Move(host.m_stick, {45, 0});
+        Move(host.m_stick, {45, -300});
+        Move(host.m_stick, {45, 40});
+        Move(host.m_stick, {45, 80});  // still beyond where the top was reached
         EXPECT_EQ(host.stickChanges, Changes({1000}));
-        MoveTo(host.m_stick, {45, 81});
+        Move(host.m_stick, {45, 81});
         EXPECT_EQ(host.stickChanges, Changes({1000, 997}));
-        ReleaseAt(host.m_stick, {45, 81});
+        Release(host.m_stick, {45, 81});
         EXPECT_EQ(host.m_stick.m_nPos, 997);
     });
 }
@@ -184,11 +185,11 @@ TEST(StickDrag, StopsAtTheTopAndLeavesItOnlyAfterComingBack) {
 TEST(StickDrag, APressAndReleaseWithoutChangeReportsNothing) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
-        PressAt(host.m_stick, {45, 200});
-        ReleaseAt(host.m_stick, {45, 200});
-        PressAt(host.m_stick, {45, 120});
-        MoveTo(host.m_stick, {60, 120});  // d = 0
-        ReleaseAt(host.m_stick, {60, 120});
+        Press(host.m_stick, {45, 200});
+        Release(host.m_stick, {45, 200});
+        Press(host.m_stick, {45, 120});
+        Move(host.m_stick, {60, 120});  // d = 0
+        Release(host.m_stick, {60, 120});
         EXPECT_EQ(host.CommandsFrom(kStickId, EN_CHANGE), 0);
         EXPECT_FALSE(host.m_stick.m_bDragging);
         EXPECT_EQ(host.m_stick.m_nPos, 500);
@@ -198,14 +199,14 @@ TEST(StickDrag, APressAndReleaseWithoutChangeReportsNothing) {
 TEST(StickDrag, FocusGoingElsewhereCommitsLikeARelease) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
-        PressAt(host.m_stick, {45, 200});
+        Press(host.m_stick, {45, 200});
         EXPECT_TRUE(host.m_stick.GetWidget()->hasFocus()) << "a press takes the focus";
-        MoveTo(host.m_stick, {45, 176});
+        Move(host.m_stick, {45, 176});
         host.GetDlgItem(kEditId)->SetFocus();
         EXPECT_EQ(host.stickChanges, Changes({600, 600}));
         EXPECT_EQ(host.m_stick.m_nPos, 600);
         EXPECT_FALSE(host.m_stick.m_bDragging);
-        ReleaseAt(host.m_stick, {45, 176});
+        Release(host.m_stick, {45, 176});
         EXPECT_EQ(host.stickChanges, Changes({600, 600}));
     });
 }
@@ -213,13 +214,13 @@ TEST(StickDrag, FocusGoingElsewhereCommitsLikeARelease) {
 TEST(StickDrag, TheCursorLeavingCommitsLikeARelease) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
-        PressAt(host.m_stick, {45, 200});
-        MoveTo(host.m_stick, {45, 224});  // d = -100
-        LeaveControl(host.m_stick);
+        Press(host.m_stick, {45, 200});
+        Move(host.m_stick, {45, 224});  // d = -100
+        Leave(host.m_stick);
         EXPECT_EQ(host.stickChanges, Changes({400, 400}));
         EXPECT_EQ(host.m_stick.m_nPos, 400);
         EXPECT_FALSE(host.m_stick.m_bDragging);
-        ReleaseAt(host.m_stick, {45, 224});
+        Release(host.m_stick, {45, 224});
         EXPECT_EQ(host.stickChanges, Changes({400, 400}));
     });
 }
@@ -227,10 +228,10 @@ TEST(StickDrag, TheCursorLeavingCommitsLikeARelease) {
 TEST(StickWheel, StepsByTenWhateverTheDelta) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
-        TurnWheel(host.m_stick, 120);
-        TurnWheel(host.m_stick, 1);
-        TurnWheel(host.m_stick, -1);
-        TurnWheel(host.m_stick, -480);
+        Wheel(host.m_stick, 120);
+        Wheel(host.m_stick, 1);
+        Wheel(host.m_stick, -1);
+        Wheel(host.m_stick, -480);
         EXPECT_EQ(host.stickChanges, Changes({510, 520, 510, 500}));
         EXPECT_EQ(host.m_stick.m_nPos, 500);
     });
@@ -240,10 +241,10 @@ TEST(StickWheel, StopsAtTheEndsWithoutReporting) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
         host.m_stick.SetPos(995);
-        TurnWheel(host.m_stick, 120);
-        TurnWheel(host.m_stick, 120);
+        Wheel(host.m_stick, 120);
+        Wheel(host.m_stick, 120);
         host.m_stick.SetPos(0);
-        TurnWheel(host.m_stick, -120);
+        Wheel(host.m_stick, -120);
         EXPECT_EQ(host.stickChanges, Changes({1000}));
         EXPECT_EQ(host.m_stick.m_nPos, 0);
     });
@@ -252,11 +253,11 @@ TEST(StickWheel, StopsAtTheEndsWithoutReporting) {
 TEST(StickWheel, ChangesNothingDuringADrag) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
-        PressAt(host.m_stick, {45, 200});
-        TurnWheel(host.m_stick, 120);
+        Press(host.m_stick, {45, 200});
+        Wheel(host.m_stick, 120);
         EXPECT_EQ(host.m_stick.m_nPos, 500);
         EXPECT_TRUE(host.stickChanges.empty());
-        ReleaseAt(host.m_stick, {45, 200});
+        Release(host.m_stick, {45, 200});
     });
 }
 
@@ -267,12 +268,12 @@ TEST(StickDisabled, TakesNoDragAndNoWheelButAWheelMessageSentToItStillMoves) {
     RunInHost([](ControlHost& host) {
         AtHalf(host);
         host.m_stick.EnableWindow(FALSE);
-        PressAt(host.m_stick, {45, 200});
-        MoveTo(host.m_stick, {45, 100});
-        ReleaseAt(host.m_stick, {45, 100});
+        Press(host.m_stick, {45, 200});
+        Move(host.m_stick, {45, 100});
+        Release(host.m_stick, {45, 100});
         EXPECT_FALSE(host.m_stick.m_bDragging);
-        TurnWheel(host.m_stick, 120);
-        TurnWheel(host.m_stick, -120);
+        Wheel(host.m_stick, 120);
+        Wheel(host.m_stick, -120);
         EXPECT_EQ(host.m_stick.m_nPos, 500);
         EXPECT_TRUE(host.stickChanges.empty());
         host.m_stick.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QWidget>
 #include <cstring>
 #include <sstream>
@@ -90,31 +88,6 @@ void RunInHost(const std::function<void(ControlHost&)>& body,
         host.EndDialog(IDOK);
     });
     EXPECT_EQ(host.DoModal(), IDOK);
-}
-
-void PressAt(CWnd& control, QPoint point) {
-    QTest::mousePress(control.GetWidget(), Qt::LeftButton, Qt::NoModifier, point);
-}
-
-void MoveTo(CWnd& control, QPoint point) {
-    QTest::mouseMove(control.GetWidget(), point);
-}
-
-void ReleaseAt(CWnd& control, QPoint point) {
-    QTest::mouseRelease(control.GetWidget(), Qt::LeftButton, Qt::NoModifier, point);
-}
-
-void TurnWheel(CWnd& control, int angleDelta) {
-    QWidget* widget = control.GetWidget();
-    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
-    QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, angleDelta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &wheel);
-}
-
-void LeaveControl(CWnd& control) {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(control.GetWidget(), &leave);
 }
 
 QRgb ToQRgb(COLORREF colour) {

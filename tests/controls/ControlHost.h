@@ -14,8 +14,11 @@
 #include "controls/CColorSlider.h"
 #include "controls/PaintGeometry.h"
 #include "platform/ui/Afx.h"
+#include "tests/support/Input.h"
 
 namespace tarvex::controls::test {
+
+using namespace tarvex::test;
 
 inline constexpr int kTileId = 1005;
 inline constexpr int kStickId = 1008;
@@ -55,13 +58,6 @@ class ControlHost : public CDialog {
 // then ends the dialog.
 void RunInHost(const std::function<void(ControlHost&)>& body,
                const std::function<void(ControlHost&)>& before = {});
-
-// Real Qt input on a control's widget, in client coordinates.
-void PressAt(CWnd& control, QPoint point);
-void MoveTo(CWnd& control, QPoint point);
-void ReleaseAt(CWnd& control, QPoint point);
-void TurnWheel(CWnd& control, int angleDelta);
-void LeaveControl(CWnd& control);
 
 // ---- Pixels ------------------------------------------------------------------
 

@@ -5,21 +5,28 @@
 #include <climits>
 #include <random>
 
+#include "tests/support/CaseName.h"
+
 namespace tarvex::controls {
 namespace {
 
 // ---- Painting -------------------------------------------------------------
 
+// A stick of 90 x 270 pixels, enabled, unless a row says otherwise. A row
+// whose level is {} expects no level band.
 struct PaintCase {
     const char* name;
-    int width, height, max, live;
-    bool enabled;
-    int fontHeight, a, b;
-    Rect track, knob;
-    bool hasLevel;
-    Rect level;
-    Colour knobColour;
-    const char* text;
+    int width = 90;
+    int height = 270;
+    int max = 1000;
+    int live = 0;
+    bool enabled = true;
+    int fontHeight = 15;
+    int a = 30;
+    int b = 0;
+    Rect track, knob, level;
+    Colour knobColour = 0x50FF50;
+    const char* text = "";
 };
 
 void PrintTo(const PaintCase& paintCase, std::ostream* out) {
@@ -40,171 +47,36 @@ TEST_P(StickPaintLayout, ProducesEveryRectangleColourAndText) {
     EXPECT_EQ(plan.labelBox, (Rect{1, 1, c.width - 1, c.a + 1}));
     EXPECT_EQ(plan.knob, c.knob);
     EXPECT_EQ(plan.knobColour, c.knobColour);
-    EXPECT_EQ(plan.hasLevel, c.hasLevel);
-    if (c.hasLevel) {
+    const bool hasLevel = c.level != Rect{};
+    EXPECT_EQ(plan.hasLevel, hasLevel);
+    if (hasLevel) {
         EXPECT_EQ(plan.level, c.level);
     }
     EXPECT_EQ(plan.valueText, c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, StickPaintLayout,
-    ::testing::Values(PaintCase{"HalfOf1000",
-                                90,
-                                270,
-                                1000,
-                                500,
-                                true,
-                                15,
-                                30,
-                                119,
-                                {0, 0, 89, 121},
-                                {1, 120, 89, 150},
-                                true,
-                                {1, 150, 89, 269},
-                                0x50FF50,
-                                "Throttle:50%"},
-                      // At 0 the knob is the bottom band and there is no level.
-                      PaintCase{"Zero",
-                                90,
-                                270,
-                                1000,
-                                0,
-                                true,
-                                15,
-                                30,
-                                0,
-                                {0, 0, 89, 240},
-                                {1, 239, 89, 269},
-                                false,
-                                {},
-                                0x50FF50,
-                                "Throttle:0%"},
-                      // At the top the knob lies exactly on the label band.
-                      PaintCase{"Top",
-                                90,
-                                270,
-                                1000,
-                                1000,
-                                true,
-                                15,
-                                30,
-                                238,
-                                {0, 0, 89, 2},
-                                {1, 1, 89, 31},
-                                true,
-                                {1, 31, 89, 269},
-                                0x50FF50,
-                                "Throttle:100%"},
-                      PaintCase{"JustBelowTop",
-                                90,
-                                270,
-                                1000,
-                                999,
-                                true,
-                                15,
-                                30,
-                                237,
-                                {0, 0, 89, 3},
-                                {1, 2, 89, 32},
-                                true,
-                                {1, 32, 89, 269},
-                                0x50FF50,
-                                "Throttle:99%"},
-                      PaintCase{"Disabled",
-                                90,
-                                270,
-                                1000,
-                                500,
-                                false,
-                                15,
-                                30,
-                                119,
-                                {0, 0, 89, 121},
-                                {1, 120, 89, 150},
-                                true,
-                                {1, 150, 89, 269},
-                                0x787878,
-                                "Throttle:50%"},
-                      // Before the owner sets its range the text shows a tenth of the value.
-                      PaintCase{"InitialRange",
-                                90,
-                                270,
-                                100,
-                                100,
-                                true,
-                                15,
-                                30,
-                                238,
-                                {0, 0, 89, 2},
-                                {1, 1, 89, 31},
-                                true,
-                                {1, 31, 89, 269},
-                                0x50FF50,
-                                "Throttle:10%"},
-                      // No range to scale by: the knob stays at the bottom.
-                      PaintCase{"ZeroMax",
-                                90,
-                                270,
-                                0,
-                                0,
-                                true,
-                                15,
-                                30,
-                                0,
-                                {0, 0, 89, 240},
-                                {1, 239, 89, 269},
-                                false,
-                                {},
-                                0x50FF50,
-                                "Throttle:0%"},
-                      PaintCase{"NegativeMax",
-                                90,
-                                270,
-                                -5,
-                                3,
-                                true,
-                                15,
-                                30,
-                                0,
-                                {0, 0, 89, 240},
-                                {1, 239, 89, 269},
-                                false,
-                                {},
-                                0x50FF50,
-                                "Throttle:0%"},
-                      // A range as large as the type allows does not overflow the product.
-                      PaintCase{"LargestRange",
-                                90,
-                                270,
-                                INT_MAX,
-                                INT_MAX,
-                                true,
-                                15,
-                                30,
-                                238,
-                                {0, 0, 89, 2},
-                                {1, 1, 89, 31},
-                                true,
-                                {1, 31, 89, 269},
-                                0x50FF50,
-                                "Throttle:214748364%"},
-                      PaintCase{"Wide",
-                                256,
-                                800,
-                                1000,
-                                250,
-                                true,
-                                42,
-                                85,
-                                178,
-                                {0, 0, 255, 537},
-                                {1, 536, 255, 621},
-                                true,
-                                {1, 621, 255, 799},
-                                0x50FF50,
-                                "Throttle:25%"}),
-    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+// clang-format off
+const PaintCase kPaintCases[] = {
+    {.name = "HalfOf1000",   .live = 500,               .b = 119, .track = {0, 0, 89, 121}, .knob = {1, 120, 89, 150}, .level = {1, 150, 89, 269}, .text = "Throttle:50%"},
+    // At 0 the knob is the bottom band and there is no level.
+    {.name = "Zero",         .live = 0,                 .b = 0,   .track = {0, 0, 89, 240}, .knob = {1, 239, 89, 269}, .level = {},                .text = "Throttle:0%"},
+    // At the top the knob lies exactly on the label band.
+    {.name = "Top",          .live = 1000,              .b = 238, .track = {0, 0, 89, 2},   .knob = {1, 1, 89, 31},    .level = {1, 31, 89, 269},  .text = "Throttle:100%"},
+    {.name = "JustBelowTop", .live = 999,               .b = 237, .track = {0, 0, 89, 3},   .knob = {1, 2, 89, 32},    .level = {1, 32, 89, 269},  .text = "Throttle:99%"},
+    {.name = "Disabled",     .live = 500, .enabled = false, .b = 119, .track = {0, 0, 89, 121}, .knob = {1, 120, 89, 150}, .level = {1, 150, 89, 269}, .knobColour = 0x787878, .text = "Throttle:50%"},
+    // Before the owner sets its range the text shows a tenth of the value.
+    {.name = "InitialRange", .max = 100, .live = 100,   .b = 238, .track = {0, 0, 89, 2},   .knob = {1, 1, 89, 31},    .level = {1, 31, 89, 269},  .text = "Throttle:10%"},
+    // No range to scale by: the knob stays at the bottom.
+    {.name = "ZeroMax",      .max = 0, .live = 0,       .b = 0,   .track = {0, 0, 89, 240}, .knob = {1, 239, 89, 269}, .level = {},                .text = "Throttle:0%"},
+    {.name = "NegativeMax",  .max = -5, .live = 3,      .b = 0,   .track = {0, 0, 89, 240}, .knob = {1, 239, 89, 269}, .level = {},                .text = "Throttle:0%"},
+    // A range as large as the type allows does not overflow the product.
+    {.name = "LargestRange", .max = INT_MAX, .live = INT_MAX, .b = 238, .track = {0, 0, 89, 2}, .knob = {1, 1, 89, 31}, .level = {1, 31, 89, 269}, .text = "Throttle:214748364%"},
+    {.name = "Wide", .width = 256, .height = 800, .live = 250, .fontHeight = 42, .a = 85, .b = 178, .track = {0, 0, 255, 537}, .knob = {1, 536, 255, 621}, .level = {1, 621, 255, 799}, .text = "Throttle:25%"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Examples, StickPaintLayout, ::testing::ValuesIn(kPaintCases),
+                         tarvex::test::CaseName());
 
 // ---- Value arithmetic -------------------------------------------------------
 

@@ -12,9 +12,10 @@
 #include <cstdio>
 
 #include "platform/ui/qt/NativeWindow.h"
-#include "tests/faults/PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 
 namespace faults {
+using namespace tarvex::test;
 namespace {
 
 // A bound that proves the close does not hang; the figure is printed.
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 CloseBy::CloseBox},
                       CloseCase{"polling_escape", LinkState::Polling, CloseBy::Escape},
                       CloseCase{"polling_close_box", LinkState::Polling, CloseBy::CloseBox}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 // ---- Closing while the engine runs ------------------------------------------------
 
@@ -248,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunningCloseCase{"system_menu_Close_then_Yes",
                          [](CTarvexDlg& p) { p.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); },
                          Asks::AnsweredYes}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 // The other side of the rule: with the engine stopped, or with no port open
 // (whatever the last report said), Esc, Enter and the close box end the

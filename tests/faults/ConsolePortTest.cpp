@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/faults/PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 
 namespace faults {
+using namespace tarvex::test;
 namespace {
 
 std::optional<dev_t> DeviceOf(const std::string& path) {
@@ -33,7 +34,7 @@ TEST_F(ConsolePort, NoNameThePanelListsLeadsToTheMachinesConsole) {
     LiveController sim0(Folder(), "SIM0");
     CTarvexDlg dlg;
     std::vector<std::string> listed;
-    RunPanel(dlg, [&](CTarvexDlg& panel) { listed = ListedPorts(panel); });
+    RunPanel(dlg, [&](CTarvexDlg& panel) { listed = PortEntries(panel); });
 
     const PortSources sources = LinkPortSources();
     ASSERT_FALSE(listed.empty());

@@ -14,9 +14,10 @@
 #include <regex>
 
 #include "platform/sys/posix/UniqueFd.h"
-#include "tests/faults/PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 
 namespace faults {
+using namespace tarvex::test;
 namespace {
 
 constexpr auto kSoon = 5000ms;

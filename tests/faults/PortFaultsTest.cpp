@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QWheelEvent>
 #include <cstdio>
 #include <random>
 
-#include "tests/faults/PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 
 namespace faults {
+using namespace tarvex::test;
 namespace {
 
 // Far above one open attempt plus 200 ms, far below anything a person would
@@ -49,7 +49,7 @@ TEST_F(PortSwitching, FramesGoOnlyToTheChosenControllerAndTheWindowNeverFreezes)
     std::chrono::milliseconds gap{};
     int picks = 0;
     RunPanel(dlg, [&](CTarvexDlg& panel) {
-        ASSERT_EQ(SelectedPort(panel), "SIM0");
+        ASSERT_EQ(PortListText(panel), "SIM0");
         ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
 
         ResponsivenessProbe probe;
@@ -61,7 +61,7 @@ TEST_F(PortSwitching, FramesGoOnlyToTheChosenControllerAndTheWindowNeverFreezes)
                 ++picks;
                 LiveController& chosen = last ? sim1 : sim0;
                 LiveController& other = last ? sim0 : sim1;
-                ASSERT_EQ(SelectedPort(panel), chosen.Name());
+                ASSERT_EQ(PortListText(panel), chosen.Name());
                 ASSERT_EQ(panel.m_strPortName.str(), chosen.Name());
                 if (pause < 60) {
                     QTest::qWait(pause);
@@ -110,7 +110,7 @@ TEST_F(PortSwitching, APickWhileTheChosenPortFailsToOpenTakesAtMostOneRetry) {
     CTarvexDlg dlg;
     std::chrono::milliseconds longestPick{};
     RunPanel(dlg, [&](CTarvexDlg& panel) {
-        ASSERT_EQ(SelectedPort(panel), "BAD0");
+        ASSERT_EQ(PortListText(panel), "BAD0");
         for (int round = 0; round < 8; ++round) {
             QTest::qWait(250);  // the worker retries BAD0
             const Clock::time_point before = Clock::now();
@@ -242,15 +242,15 @@ TEST_P(PortsComingAndGoing, ListEndsConsistentAndTheChosenControllerGetsTheFrame
         // choice left of the virtual ones).
         const std::vector<std::string> expected = SystemPortsSorted();
         ASSERT_NE(std::find(expected.begin(), expected.end(), "SIM0"), expected.end());
-        EXPECT_TRUE(WaitUntil([&] { return ListedPorts(panel) == expected; }, kSoon))
+        EXPECT_TRUE(WaitUntil([&] { return PortEntries(panel) == expected; }, kSoon))
             << "the list did not settle on the ports that exist";
         if (!GetParam().chosenFlickers) {
-            EXPECT_EQ(SelectedPort(panel), "SIM0");
+            EXPECT_EQ(PortListText(panel), "SIM0");
             EXPECT_EQ(panel.m_strPortName.str(), "SIM0");
         }
         // Picking SIM0 (a no-op when it is chosen) makes the last check the
         // same for both cases: the frames reach it.
-        if (SelectedPort(panel) != "SIM0") {
+        if (PortListText(panel) != "SIM0") {
             PickPort(panel, false);
         }
         (void)sim0.TakeCommands();
@@ -271,7 +271,7 @@ TEST_P(PortsComingAndGoing, ListEndsConsistentAndTheChosenControllerGetsTheFrame
 INSTANTIATE_TEST_SUITE_P(Churn, PortsComingAndGoing,
                          ::testing::Values(ChurnCase{"others_churn", false},
                                            ChurnCase{"chosen_flickers_too", true}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         CaseName());
 
 class AdapterUnplugged : public PanelFaultTest {};
 
@@ -304,7 +304,7 @@ TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameNa
             ASSERT_TRUE(
                 WaitUntil([&] { return ModeFrames(controller->TakeCommands()) > 0; }, kSoon))
                 << "no frames reached the controller plugged back (" << plug + 1 << ")";
-            EXPECT_EQ(SelectedPort(panel), "SIM0");
+            EXPECT_EQ(PortListText(panel), "SIM0");
 
             // An operator's command goes to the new controller: each plug
             // asks for a mode the controller was not getting before.
@@ -332,12 +332,8 @@ TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameNa
 // ---- Another controller ------------------------------------------------------------
 
 void WheelNotchesOver(CWnd& control, int notches) {
-    QWidget* widget = control.GetWidget();
-    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
     for (int i = 0; i < notches; ++i) {
-        QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(widget, &wheel);
+        Wheel(control, 120);
     }
 }
 

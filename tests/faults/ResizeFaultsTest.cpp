@@ -2,9 +2,10 @@
 // no crash, no division by zero, and a layout that comes back.
 #include <cstdio>
 
-#include "tests/faults/PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 
 namespace faults {
+using namespace tarvex::test;
 namespace {
 
 struct Layout {
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TinySize{"zero_height", 300, 0}, TinySize{"one_by_one", 1, 1},
                       TinySize{"three_by_two", 3, 2}, TinySize{"narrow_strip", 300, 4},
                       TinySize{"thin_column", 4, 200}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace faults

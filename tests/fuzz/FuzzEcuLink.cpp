@@ -17,26 +17,17 @@
 #include <cstdlib>
 
 #include "protocol/EcuLink.h"
+#include "tests/support/ReferenceCrc8.h"
 
 namespace {
+
+using tarvex::test::ReferenceCrc8;
 
 void Check(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
     }
-}
-
-// Computed bit by bit, independently of the table the record uses.
-std::uint8_t BitwiseCrc8(const std::uint8_t* bytes, std::size_t count) {
-    std::uint8_t crc = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<std::uint8_t>((crc & 1U) ? (crc >> 1) ^ 0x8CU : crc >> 1);
-        }
-    }
-    return crc;
 }
 
 class Input {
@@ -98,7 +89,7 @@ void Feed(EcuLink& link, History& history, std::uint8_t byte) {
         const std::uint8_t* frame = history.Bytes();
         Check(countBefore == 6 && history.Full(), "accepted only with a full window");
         Check((frame[0] & 0xF0) == 0xF0, "accepted frame has the sync nibble");
-        Check(BitwiseCrc8(frame, 6) == frame[6], "accepted frame has a valid checksum");
+        Check(ReferenceCrc8(frame, 6) == frame[6], "accepted frame has a valid checksum");
         Check(link.rxCount == 0, "accepted frame empties the window");
     } else {
         Check(link.rxCount == (countBefore < 6 ? countBefore + 1 : 6), "window fills or slides");
@@ -131,7 +122,7 @@ void SetCommand(EcuLink& link, Input& input, unsigned field) {
 
 void CheckCommandFrame(const std::uint8_t* frame) {
     Check(frame[0] == 0xFF, "command frame starts with 0xFF");
-    Check(BitwiseCrc8(frame + 1, 2) == frame[3], "command frame checksum");
+    Check(ReferenceCrc8(frame + 1, 2) == frame[3], "command frame checksum");
 }
 
 void Tick(EcuLink& link, bool giveStart) {

@@ -4,6 +4,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "link/LinkPorts.h"
@@ -194,10 +195,13 @@ TEST(SerialPortTest, OpenFailuresSayWhy) {
 
 // Records of an odd length, each numbered, so that a record cut short or
 // repeated shows in the stream.
+// (Filled first and numbered after: growing a three-byte vector trips a false
+// -Warray-bounds of GCC 12 at -O3.)
 Bytes Record(std::size_t number, std::size_t length) {
-    Bytes record = {0xFF, static_cast<std::uint8_t>(number >> 8),
-                    static_cast<std::uint8_t>(number)};
-    record.resize(length, static_cast<std::uint8_t>(0xA0 + length));
+    Bytes record(std::max<std::size_t>(length, 3), static_cast<std::uint8_t>(0xA0 + length));
+    record[0] = 0xFF;
+    record[1] = static_cast<std::uint8_t>(number >> 8);
+    record[2] = static_cast<std::uint8_t>(number);
     return record;
 }
 

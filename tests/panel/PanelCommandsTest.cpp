@@ -8,10 +8,11 @@
 #include <QWidget>
 #include <vector>
 
-#include "PanelHarness.h"
 #include "panel/PanelLogic.h"
+#include "tests/support/PanelHarness.h"
 
 namespace panel_test {
+using namespace tarvex::test;
 namespace {
 
 constexpr COLORREF kSelected = 0x64FF64;
@@ -118,7 +119,7 @@ TEST(PanelTiles, AClickChoosesTheModeAndColoursExactlyItsTile) {
         {"Start a second time", &CTarvexDlg::m_btnStart, 3, {kIdle, kIdle, kSelected}},
     };
     RunPanel([&](CTarvexDlg& panel) {
-        SendCommand(panel, 1034, BN_CLICKED);
+        SendCommand(panel, IDC_ENABLE_CTRL, BN_CLICKED);
         for (const Case& c : cases) {
             CColorButton& tile = panel.*c.member;
             ClickAt(tile, Centre(tile));
@@ -137,7 +138,7 @@ TEST(PanelTiles, AClickChoosesTheModeAndColoursExactlyItsTile) {
 
 TEST(PanelThrottle, TheWheelStepsTheCommandByTen) {
     RunPanel([](CTarvexDlg& panel) {
-        SendCommand(panel, 1034, BN_CLICKED);
+        SendCommand(panel, IDC_ENABLE_CTRL, BN_CLICKED);
         panel.m_throttleStick.SetPos(500);
         Wheel(panel.m_throttleStick, 120);
         EXPECT_EQ(panel.m_link.throttleCmd, 510);
@@ -149,7 +150,7 @@ TEST(PanelThrottle, TheWheelStepsTheCommandByTen) {
 
 TEST(PanelThrottle, ADragFollowsTheStickAllTheWayAndEndsAtTheTop) {
     RunPanel([](CTarvexDlg& panel) {
-        SendCommand(panel, 1034, BN_CLICKED);
+        SendCommand(panel, IDC_ENABLE_CTRL, BN_CLICKED);
         CColorSlider& stick = panel.m_throttleStick;
         CRect area;
         stick.GetClientRect(&area);
@@ -239,7 +240,8 @@ TEST(PanelSettings, ArrowsStepFromTheReportedValueWithinTheBounds) {
             panel.m_link.rpmAcc = static_cast<std::uint8_t>(ign ? 0 : c.reported);
             panel.m_link.ignPumpCmd = kUntouched;
             panel.m_link.rpmAccCmd = kUntouched;
-            const LRESULT result = SendDeltaPos(panel, ign ? 1030 : 1031, c.iDelta);
+            const LRESULT result =
+                SendDeltaPos(panel, ign ? IDC_IGN_PUMP_SPIN : IDC_RPM_ACC_SPIN, c.iDelta);
             const int want = c.stored == kNothing ? kUntouched : c.stored;
             const std::uint8_t changed = ign ? panel.m_link.ignPumpCmd : panel.m_link.rpmAccCmd;
             const std::uint8_t other = ign ? panel.m_link.rpmAccCmd : panel.m_link.ignPumpCmd;
@@ -256,14 +258,14 @@ TEST(PanelSettings, ClicksBetweenRefreshesAllAskForTheSameValue) {
         panel.m_link.ignPumpVoltage = 300;
         panel.m_link.rpmAcc = 40;
         for (int click = 0; click < 3; ++click) {
-            SendDeltaPos(panel, 1030, -1);
-            SendDeltaPos(panel, 1031, -1);
+            SendDeltaPos(panel, IDC_IGN_PUMP_SPIN, -1);
+            SendDeltaPos(panel, IDC_RPM_ACC_SPIN, -1);
         }
         EXPECT_EQ(panel.m_link.ignPumpCmd, 151);
         EXPECT_EQ(panel.m_link.rpmAccCmd, 41);
         // Once the controller reports the new value, the next click goes on.
         panel.m_link.ignPumpVoltage = 302;
-        SendDeltaPos(panel, 1030, -1);
+        SendDeltaPos(panel, IDC_IGN_PUMP_SPIN, -1);
         EXPECT_EQ(panel.m_link.ignPumpCmd, 152);
     });
 }
@@ -272,8 +274,8 @@ TEST(PanelSettings, RealClicksOnTheArrowsRaiseAndLower) {
     RunPanel([](CTarvexDlg& panel) {
         panel.m_link.ignPumpVoltage = 300;
         panel.m_link.rpmAcc = 40;
-        CWnd* ignArrows = panel.GetDlgItem(1030);
-        CWnd* rpmArrows = panel.GetDlgItem(1031);
+        CWnd* ignArrows = panel.GetDlgItem(IDC_IGN_PUMP_SPIN);
+        CWnd* rpmArrows = panel.GetDlgItem(IDC_RPM_ACC_SPIN);
         QWidget* ign = ignArrows->GetWidget();
         QWidget* rpm = rpmArrows->GetWidget();
         const QPoint ignUpper(ign->width() / 2, 1);
@@ -299,14 +301,14 @@ TEST(PanelUpdateRate, TheChosenEntryIsTheRateAndAResetShowsIt) {
         EXPECT_EQ(panel.m_link.rateSelection, 1);
         QTest::keyClick(list, Qt::Key_Down);
         EXPECT_EQ(panel.m_link.rateSelection, 2);
-        EXPECT_EQ(ControlText(panel, 1035), "100Hz");
+        EXPECT_EQ(ControlText(panel, IDC_UPDATE_RATE), "100Hz");
 
         panel.ResetReadouts();
-        EXPECT_EQ(ControlText(panel, 1035), "100Hz");
+        EXPECT_EQ(ControlText(panel, IDC_UPDATE_RATE), "100Hz");
         EXPECT_EQ(panel.m_link.rateSelection, 2);
 
         panel.m_cbUpdateRate.SetCurSel(0);
-        SendCommand(panel, 1035, CBN_SELCHANGE);
+        SendCommand(panel, IDC_UPDATE_RATE, CBN_SELCHANGE);
         EXPECT_EQ(panel.m_link.rateSelection, 0);
     });
 }

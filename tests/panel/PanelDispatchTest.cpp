@@ -8,9 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 
 namespace panel_test {
+using namespace tarvex::test;
 namespace {
 
 // ---- WM_COMMAND entries -------------------------------------------------------
@@ -27,26 +28,26 @@ struct CommandEntry {
 
 TEST(PanelDispatch, EachCommandEntryReachesItsHandler) {
     const CommandEntry entries[] = {
-        {"OnModeStop", 1005, STN_CLICKED, {}, {1, 0, 0, 0, 0, 0}},
-        {"OnModeReady", 1006, STN_CLICKED, {}, {2, 0, 0, 0, 0, 0}},
-        {"OnModeStart", 1007, STN_CLICKED, {}, {3, 0, 0, 0, 0, 0}},
+        {"OnModeStop", IDC_MODE_STOP, STN_CLICKED, {}, {1, 0, 0, 0, 0, 0}},
+        {"OnModeReady", IDC_MODE_READY, STN_CLICKED, {}, {2, 0, 0, 0, 0, 0}},
+        {"OnModeStart", IDC_MODE_START, STN_CLICKED, {}, {3, 0, 0, 0, 0, 0}},
         {"OnThrottleChange",
-         1008,
+         IDC_THROTTLE,
          EN_CHANGE,
          [](CTarvexDlg& p) {
              p.m_throttleStick.m_nPos = 420;
              p.m_throttleStick.m_nDragDelta = 37;
          },
          {0, 457, 0, 0, 0, 0}},
-        {"OnExhaustAir", 1025, BN_CLICKED, {}, {0, 0, 1, 0, 0, 0}},
-        {"OnTestGlowPlug", 1024, BN_CLICKED, {}, {0, 0, 2, 0, 0, 0}},
-        {"OnTestFuelValve", 1026, BN_CLICKED, {}, {0, 0, 3, 0, 0, 0}},
-        {"OnTestIgniValve", 1027, BN_CLICKED, {}, {0, 0, 4, 0, 0, 0}},
-        {"OnTestPump", 1028, BN_CLICKED, {}, {0, 0, 5, 0, 0, 0}},
-        {"OnTestStarter", 1029, BN_CLICKED, {}, {0, 0, 6, 0, 0, 0}},
-        {"OnEnableCtrl", 1034, BN_CLICKED, {}, {1, 0, 0, 0, 0, 0}},
+        {"OnExhaustAir", IDC_EXHAUST_AIR, BN_CLICKED, {}, {0, 0, 1, 0, 0, 0}},
+        {"OnTestGlowPlug", IDC_TEST_GLOW_PLUG, BN_CLICKED, {}, {0, 0, 2, 0, 0, 0}},
+        {"OnTestFuelValve", IDC_TEST_FUEL_VALVE, BN_CLICKED, {}, {0, 0, 3, 0, 0, 0}},
+        {"OnTestIgniValve", IDC_TEST_IGNI_VALVE, BN_CLICKED, {}, {0, 0, 4, 0, 0, 0}},
+        {"OnTestPump", IDC_TEST_PUMP, BN_CLICKED, {}, {0, 0, 5, 0, 0, 0}},
+        {"OnTestStarter", IDC_TEST_STARTER, BN_CLICKED, {}, {0, 0, 6, 0, 0, 0}},
+        {"OnEnableCtrl", IDC_ENABLE_CTRL, BN_CLICKED, {}, {1, 0, 0, 0, 0, 0}},
         {"OnUpdateRateChange",
-         1035,
+         IDC_UPDATE_RATE,
          CBN_SELCHANGE,
          [](CTarvexDlg& p) { p.m_cbUpdateRate.SetCurSel(2); },
          {0, 0, 0, 0, 0, 2}},
@@ -64,7 +65,7 @@ TEST(PanelDispatch, EachCommandEntryReachesItsHandler) {
 
 TEST(PanelDispatch, EnableCtrlEntryUnlocksTheTilesAndHidesItself) {
     RunPanel([](CTarvexDlg& panel) {
-        SendCommand(panel, 1034, BN_CLICKED);
+        SendCommand(panel, IDC_ENABLE_CTRL, BN_CLICKED);
         EXPECT_TRUE(panel.m_btnStop.IsWindowEnabled());
         EXPECT_FALSE(panel.m_btnEnableCtrl.IsWindowVisible());
     });
@@ -75,9 +76,9 @@ TEST(PanelDispatch, PortListEntryTakesTheChoiceAndMovesTheFocus) {
         panel.m_cbPort.AddString("PX");
         panel.m_cbPort.SetCurSel(panel.m_cbPort.GetCount() - 1);
         panel.m_cbPort.SetFocus();
-        SendCommand(panel, 1000, CBN_SELCHANGE);
+        SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
         EXPECT_EQ(panel.m_strPortName.str(), "PX");
-        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(1011));
+        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(IDC_ENGINE_STATUS));
     });
 }
 
@@ -89,9 +90,13 @@ TEST(PanelDispatch, UnlistedNotificationCodesReachNoHandler) {
         WORD code;
     };
     const Unlisted unlisted[] = {
-        {1005, 1}, {1006, 1}, {1007, 1}, {1008, 0},     {1008, 1},     {1025, 1}, {1024, 5},
-        {1026, 1}, {1027, 1}, {1028, 1}, {1029, 1},     {1034, 1},     {1035, 0}, {1035, 3},
-        {1000, 0}, {1011, 0}, {1030, 0}, {1005, 0x300}, {1025, 0x300}, {1033, 1},
+        {IDC_MODE_STOP, 1},       {IDC_MODE_READY, 1},       {IDC_MODE_START, 1},
+        {IDC_THROTTLE, 0},        {IDC_THROTTLE, 1},         {IDC_EXHAUST_AIR, 1},
+        {IDC_TEST_GLOW_PLUG, 5},  {IDC_TEST_FUEL_VALVE, 1},  {IDC_TEST_IGNI_VALVE, 1},
+        {IDC_TEST_PUMP, 1},       {IDC_TEST_STARTER, 1},     {IDC_ENABLE_CTRL, 1},
+        {IDC_UPDATE_RATE, 0},     {IDC_UPDATE_RATE, 3},      {IDC_PORT, 0},
+        {IDC_ENGINE_STATUS, 0},   {IDC_IGN_PUMP_SPIN, 0},    {IDC_MODE_STOP, 0x300},
+        {IDC_EXHAUST_AIR, 0x300}, {IDC_PROTOCOL_VERSION, 1},
     };
     RunPanel([&](CTarvexDlg& panel) {
         panel.m_throttleStick.m_nPos = 300;
@@ -112,14 +117,14 @@ TEST(PanelDispatch, UnlistedNotificationCodesReachNoHandler) {
         panel.m_link.ignPumpVoltage = 300;
         panel.m_link.rpmAcc = 40;
         NMUPDOWN notice{};
-        notice.hdr.hwndFrom = panel.GetDlgItem(1030)->m_hWnd;
-        notice.hdr.idFrom = 1030;
+        notice.hdr.hwndFrom = panel.GetDlgItem(IDC_IGN_PUMP_SPIN)->m_hWnd;
+        notice.hdr.idFrom = IDC_IGN_PUMP_SPIN;
         notice.hdr.code = static_cast<UINT>(-721);
         notice.iDelta = -1;
-        panel.SendMessage(WM_NOTIFY, 1030, reinterpret_cast<LPARAM>(&notice));
-        notice.hdr.idFrom = 1022;
+        panel.SendMessage(WM_NOTIFY, IDC_IGN_PUMP_SPIN, reinterpret_cast<LPARAM>(&notice));
+        notice.hdr.idFrom = IDC_IGN_PUMP_VOL;
         notice.hdr.code = UDN_DELTAPOS;
-        panel.SendMessage(WM_NOTIFY, 1022, reinterpret_cast<LPARAM>(&notice));
+        panel.SendMessage(WM_NOTIFY, IDC_IGN_PUMP_VOL, reinterpret_cast<LPARAM>(&notice));
         EXPECT_EQ(Commands(panel.m_link), before);
     });
 }
@@ -138,11 +143,11 @@ TEST(PanelDispatch, WindowMessageEntriesReachTheirHandlers) {
         panel.SendMessage(WM_TIMER, kTransmitTimerId, 0);
         EXPECT_EQ(panel.m_link.testCmd, 0);
 
-        // WM_NOTIFY from 1030 and 1031: the two settings.
+        // WM_NOTIFY from the two up-downs: the two settings.
         panel.m_link.ignPumpVoltage = 300;
         panel.m_link.rpmAcc = 40;
-        SendDeltaPos(panel, 1030, -1);
-        SendDeltaPos(panel, 1031, -1);
+        SendDeltaPos(panel, IDC_IGN_PUMP_SPIN, -1);
+        SendDeltaPos(panel, IDC_RPM_ACC_SPIN, -1);
         EXPECT_EQ(panel.m_link.ignPumpCmd, 151);
         EXPECT_EQ(panel.m_link.rpmAccCmd, 41);
 
@@ -163,10 +168,10 @@ TEST(PanelDispatch, WindowMessageEntriesReachTheirHandlers) {
         panel.GetClientRect(&client);
         panel.m_layoutReference.Clear();  // a first layout, from half the size
         panel.m_rcClient = {0, 0, client.Width() / 2, client.Height() / 2};
-        const CRect edit = ChildRect(panel, 1011);
+        const CRect edit = ChildRect(panel, IDC_ENGINE_STATUS);
         SendSize(panel, SIZE_RESTORED, client.Width(), client.Height());
         EXPECT_EQ(panel.m_rcClient.right, client.Width());
-        EXPECT_EQ(ChildRect(panel, 1011).left, edit.left * 2);
+        EXPECT_EQ(ChildRect(panel, IDC_ENGINE_STATUS).left, edit.left * 2);
     });
 }
 
@@ -182,7 +187,7 @@ TEST(PanelReadouts, ResetEmptiesFourteenKeepsTheVersionAndShowsTheChosenRate) {
             }
             panel.UpdateData(FALSE);
             panel.m_cbUpdateRate.SetCurSel(rate);
-            SendCommand(panel, 1035, CBN_SELCHANGE);
+            SendCommand(panel, IDC_UPDATE_RATE, CBN_SELCHANGE);
             ASSERT_EQ(panel.m_link.rateSelection, rate);
             panel.m_link.modeCmd = 2;
             const CommandFields commands = Commands(panel.m_link);
@@ -190,12 +195,13 @@ TEST(PanelReadouts, ResetEmptiesFourteenKeepsTheVersionAndShowsTheChosenRate) {
             panel.ResetReadouts();
 
             for (const Readout& r : Readouts()) {
-                const std::string want = r.id == 1033 ? "was 1033" : "";
+                const std::string want =
+                    r.id == IDC_PROTOCOL_VERSION ? "was " + std::to_string(r.id) : "";
                 EXPECT_EQ((panel.*r.member).str(), want) << r.id;
                 EXPECT_EQ(ControlText(panel, r.id), want) << r.id;
             }
             EXPECT_EQ(panel.m_cbUpdateRate.GetCurSel(), rate);
-            EXPECT_EQ(ControlText(panel, 1035), shown[rate]);
+            EXPECT_EQ(ControlText(panel, IDC_UPDATE_RATE), shown[rate]);
             EXPECT_EQ(Commands(panel.m_link), commands) << "the record keeps its values";
         });
     }
@@ -252,21 +258,21 @@ TEST(PanelRefresh, EveryReadoutShowsItsOwnField) {
     RunPanel([](CTarvexDlg& panel) {
         FillDistinctRecord(panel.m_link);
         PostRefresh(panel);
-        ExpectReadouts(panel, {{1011, "Running"},
-                               {1012, "HighTemp"},
-                               {1013, "123450"},
-                               {1014, "-12"},
-                               {1015, "2.3"},
-                               {1016, "7.4"},
-                               {1017, "5.1"},
-                               {1018, "42%"},
-                               {1019, "Start"},
-                               {1020, "9.8"},
-                               {1021, "160000"},
-                               {1022, "3.06"},
-                               {1023, "35"},
-                               {1032, "15.6"},
-                               {1033, "3"}});
+        ExpectReadouts(panel, {{IDC_ENGINE_STATUS, "Running"},
+                               {IDC_ERROR_CODE, "HighTemp"},
+                               {IDC_RPM, "123450"},
+                               {IDC_TEMP, "-12"},
+                               {IDC_PUMP_VOL, "2.3"},
+                               {IDC_PWR_VOL, "7.4"},
+                               {IDC_RC_VOL, "5.1"},
+                               {IDC_THROTTLE_PERCENT, "42%"},
+                               {IDC_SWITCH, "Start"},
+                               {IDC_MAX_PUMP_VOL, "9.8"},
+                               {IDC_MAX_RPM, "160000"},
+                               {IDC_IGN_PUMP_VOL, "3.06"},
+                               {IDC_RPM_ACC, "35"},
+                               {IDC_CURRENT, "15.6"},
+                               {IDC_PROTOCOL_VERSION, "3"}});
     });
 }
 
@@ -274,21 +280,21 @@ TEST(PanelRefresh, AnAllZeroRecordShowsZeroTextsAndEnablesTheActions) {
     RunPanel([](CTarvexDlg& panel) {
         panel.m_strRpm = "before";
         PostRefresh(panel);
-        ExpectReadouts(panel, {{1011, "Stop"},
-                               {1012, "No Error"},
-                               {1013, "0"},
-                               {1014, "0"},
-                               {1015, "0.0"},
-                               {1016, "0.0"},
-                               {1017, "0.0"},
-                               {1018, "0%"},
-                               {1019, "Stop"},
-                               {1020, "0.0"},
-                               {1021, "0"},
-                               {1022, "0.00"},
-                               {1023, "0"},
-                               {1032, "0.0"},
-                               {1033, "0"}});
+        ExpectReadouts(panel, {{IDC_ENGINE_STATUS, "Stop"},
+                               {IDC_ERROR_CODE, "No Error"},
+                               {IDC_RPM, "0"},
+                               {IDC_TEMP, "0"},
+                               {IDC_PUMP_VOL, "0.0"},
+                               {IDC_PWR_VOL, "0.0"},
+                               {IDC_RC_VOL, "0.0"},
+                               {IDC_THROTTLE_PERCENT, "0%"},
+                               {IDC_SWITCH, "Stop"},
+                               {IDC_MAX_PUMP_VOL, "0.0"},
+                               {IDC_MAX_RPM, "0"},
+                               {IDC_IGN_PUMP_VOL, "0.00"},
+                               {IDC_RPM_ACC, "0"},
+                               {IDC_CURRENT, "0.0"},
+                               {IDC_PROTOCOL_VERSION, "0"}});
         EXPECT_TRUE(panel.m_btnExhaustAir.IsWindowEnabled());
     });
 }

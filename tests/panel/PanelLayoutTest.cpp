@@ -11,9 +11,10 @@
 #include <random>
 #include <string>
 
-#include "PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 
 namespace panel_test {
+using namespace tarvex::test;
 namespace {
 
 struct Child {
@@ -77,9 +78,9 @@ void StartAfresh(CTarvexDlg& panel, const RECT& previousClient) {
 TEST(PanelLayout, ScalesTheExampleChildAndSetsTheFontHeight) {
     RunPanel([](CTarvexDlg& panel) {
         StartAfresh(panel, {0, 0, 396, 282});
-        panel.GetDlgItem(1011)->MoveWindow(10, 200, 81, 30, FALSE);
+        panel.GetDlgItem(IDC_ENGINE_STATUS)->MoveWindow(10, 200, 81, 30, FALSE);
         SendSize(panel, SIZE_RESTORED, 1920, 1017);
-        const CRect edit = ChildRect(panel, 1011);
+        const CRect edit = ChildRect(panel, IDC_ENGINE_STATUS);
         EXPECT_EQ(edit.left, 48);
         EXPECT_EQ(edit.right, 441);
         EXPECT_EQ(edit.Width(), 393);
@@ -104,7 +105,7 @@ TEST(PanelLayout, ScalesTheExampleChildAndSetsTheFontHeight) {
 
 TEST(PanelLayout, EveryChildIsScaledEdgeByEdgeHiddenOnesAndListsIncluded) {
     RunPanel([](CTarvexDlg& panel) {
-        SendCommand(panel, 1034, BN_CLICKED);  // hides "Enable Ctrl"
+        SendCommand(panel, IDC_ENABLE_CTRL, BN_CLICKED);  // hides "Enable Ctrl"
         ASSERT_FALSE(panel.m_btnEnableCtrl.IsWindowVisible());
         const CRect client = ClientOf(panel);
         const int w = client.Width();
@@ -162,7 +163,7 @@ TEST(PanelLayout, FontHeightIsAFortiethOfTheNewWidth) {
             panel.m_rcClient = ClientOf(panel);
             SendSize(panel, SIZE_RESTORED, c.cx, 300);
             EXPECT_EQ(FontHeight(panel.m_font), c.lfHeight) << c.cx;
-            EXPECT_EQ(FontOf(*panel.GetDlgItem(1013)), panel.m_font.m_hObject) << c.cx;
+            EXPECT_EQ(FontOf(*panel.GetDlgItem(IDC_RPM)), panel.m_font.m_hObject) << c.cx;
         }
     });
 }
@@ -190,11 +191,11 @@ TEST(PanelLayout, TheSameSizeLeavesChildrenButRenewsTheFont) {
         lf.lfHeight = -7;
         std::strcpy(lf.lfFaceName, "Sans");
         other.CreateFontIndirect(&lf);
-        panel.GetDlgItem(1012)->SetFont(&other, FALSE);
+        panel.GetDlgItem(IDC_ERROR_CODE)->SetFont(&other, FALSE);
         const std::vector<Child> before = Children(panel);
         SendSize(panel, SIZE_RESTORED, client.Width(), client.Height());
         ExpectSameGeometry(before, Children(panel));
-        EXPECT_EQ(FontOf(*panel.GetDlgItem(1012)), panel.m_font.m_hObject);
+        EXPECT_EQ(FontOf(*panel.GetDlgItem(IDC_ERROR_CODE)), panel.m_font.m_hObject);
         EXPECT_EQ(FontHeight(panel.m_font), -(client.Width() / 40));
     });
 }
@@ -365,7 +366,7 @@ TEST(PanelLayout, RestoreAndMaximiseScaleThroughTheRealWindow) {
     CTarvexDlg panel;
     RunPanel(panel, [](CTarvexDlg& p) {
         const CRect maximised = ClientOf(p);
-        const CRect startMaximised = ChildRect(p, 1007);
+        const CRect startMaximised = ChildRect(p, IDC_MODE_START);
         p.ShowWindow(SW_RESTORE);
         ASSERT_TRUE(WaitUntil([&] { return CRect(p.m_rcClient) != maximised; }))
             << "no layout after the restore";
@@ -378,13 +379,13 @@ TEST(PanelLayout, RestoreAndMaximiseScaleThroughTheRealWindow) {
         EXPECT_EQ(restored, templateSize);
         CRect tile(7, 48, 7 + 54, 48 + 39);  // "Start" in dialog units
         p.MapDialogRect(&tile);
-        EXPECT_EQ(ChildRect(p, 1007), tile);
+        EXPECT_EQ(ChildRect(p, IDC_MODE_START), tile);
         const TemplatePlaces places = PlacesOfTheTemplate(p);
         ExpectFirstLayout(p, places, restored.Width(), restored.Height(), "a restore");
 
         p.ShowWindow(SW_SHOWMAXIMIZED);
         ASSERT_TRUE(WaitUntil([&] { return CRect(p.m_rcClient) == maximised; }));
-        EXPECT_EQ(ChildRect(p, 1007), startMaximised);
+        EXPECT_EQ(ChildRect(p, IDC_MODE_START), startMaximised);
         ExpectFirstLayout(p, places, maximised.Width(), maximised.Height(), "a maximise");
     });
 }

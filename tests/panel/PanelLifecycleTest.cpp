@@ -10,12 +10,13 @@
 #include <QWidget>
 #include <memory>
 
-#include "../support/PtyPeer.h"
-#include "PanelHarness.h"
 #include "TarvexVersion.h"
 #include "link/LinkPorts.h"
+#include "tests/support/PanelHarness.h"
+#include "tests/support/PtyPeer.h"
 
 namespace panel_test {
+using namespace tarvex::test;
 namespace {
 
 using std::chrono::milliseconds;
@@ -105,8 +106,8 @@ TEST(PanelStart, ShownMaximisedWithTitleMenuTilesStickAndLockedControls) {
             EXPECT_EQ(tile->m_crFill, 0xB4B4B4U);
             EXPECT_FALSE(tile->IsWindowEnabled());
         }
-        EXPECT_LT(ChildRect(panel, 1007).top, ChildRect(panel, 1006).top);
-        EXPECT_LT(ChildRect(panel, 1006).top, ChildRect(panel, 1005).top);
+        EXPECT_LT(ChildRect(panel, IDC_MODE_START).top, ChildRect(panel, IDC_MODE_READY).top);
+        EXPECT_LT(ChildRect(panel, IDC_MODE_READY).top, ChildRect(panel, IDC_MODE_STOP).top);
 
         EXPECT_EQ(panel.m_throttleStick.m_nMax, 1000);
         EXPECT_EQ(panel.m_throttleStick.m_nPos, 0);
@@ -124,7 +125,7 @@ TEST(PanelStart, ShownMaximisedWithTitleMenuTilesStickAndLockedControls) {
             EXPECT_EQ(ControlText(panel, r.id), "") << r.id;
         }
         EXPECT_EQ(panel.m_cbUpdateRate.GetCount(), 3);
-        EXPECT_EQ(ControlText(panel, 1035), "20Hz");
+        EXPECT_EQ(ControlText(panel, IDC_UPDATE_RATE), "20Hz");
         EXPECT_EQ(Commands(panel.m_link), (CommandFields{0, 0, 0, 0, 0, 0}));
         EXPECT_NE(panel.m_dwWorkerThreadId, 0U);
     });
@@ -279,11 +280,13 @@ struct Ending {
 TEST_F(PanelEnding, EscEnterAndTheCloseBoxEndThePanelAndStopTheLink) {
     const Ending endings[] = {
         {"Esc",
-         [](CTarvexDlg& p) { QTest::keyClick(p.GetDlgItem(1011)->GetWidget(), Qt::Key_Escape); },
+         [](CTarvexDlg& p) {
+             QTest::keyClick(p.GetDlgItem(IDC_ENGINE_STATUS)->GetWidget(), Qt::Key_Escape);
+         },
          IDCANCEL},
         {"Enter on a readout",
          [](CTarvexDlg& p) {
-             QWidget* readout = p.GetDlgItem(1011)->GetWidget();
+             QWidget* readout = p.GetDlgItem(IDC_ENGINE_STATUS)->GetWidget();
              readout->setFocus();
              QTest::keyClick(readout, Qt::Key_Return);
          },

@@ -12,12 +12,13 @@
 #include <map>
 #include <memory>
 
-#include "../support/ComboPick.h"
-#include "../support/PtyPeer.h"
-#include "PanelHarness.h"
+#include "tests/support/ComboPick.h"
 #include "link/LinkPorts.h"
+#include "tests/support/PanelHarness.h"
+#include "tests/support/PtyPeer.h"
 
 namespace panel_test {
+using namespace tarvex::test;
 namespace {
 
 using std::chrono::milliseconds;
@@ -186,10 +187,10 @@ TEST_F(PanelPorts, PickingTheChosenEntryOnlyMovesTheFocus) {
         panel.m_cbPort.SetFocus();
         ASSERT_EQ(CWnd::GetFocus(), &panel.m_cbPort);
 
-        SendCommand(panel, 1000, CBN_SELCHANGE);
+        SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
         EXPECT_EQ(panel.m_strPortName.str(), "P1");
         EXPECT_EQ(panel.m_strRpm.str(), shown);
-        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(1011));
+        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(IDC_ENGINE_STATUS));
         EXPECT_TRUE(LineGetsFrames(Peer("P1"))) << "the open port was disturbed";
     });
 }
@@ -207,7 +208,7 @@ TEST_F(PanelPorts, PickingAnotherEntryClosesTheOpenPortAndTheWorkerOpensTheNew) 
         EXPECT_EQ(PortListText(panel), "P3");
         EXPECT_EQ(panel.m_strPortName.str(), "P3");
         EXPECT_EQ(panel.m_strRpm.str(), "") << "an open port was closed: the readouts go";
-        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(1011));
+        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(IDC_ENGINE_STATUS));
         EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(200)));
         EXPECT_TRUE(LineGetsFrames(Peer("P3")));
     });

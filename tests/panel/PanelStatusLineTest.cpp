@@ -7,10 +7,11 @@
 #include <QFontMetrics>
 #include <QWidget>
 
-#include "PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 #include "link/LinkStatus.h"
 
 namespace panel_test {
+using namespace tarvex::test;
 namespace {
 
 TEST(PanelStatusLine, FitsBetweenThePortListAndEnableCtrlAtEverySize) {

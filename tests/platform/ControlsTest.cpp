@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <QTest>
 
-#include "../support/ComboPick.h"
+#include "tests/support/ComboPick.h"
 #include "TestDialog.h"
 #include "platform/ui/UpDownSteps.h"
 

@@ -3,6 +3,7 @@
 // window's own paint reaches the screen unchanged.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QTest>
@@ -269,6 +270,84 @@ TEST(WindowPaint, OwnPaintReachesTheScreenPixelForPixel) {
     EXPECT_EQ(first.pixel(rc.Width() - 1, rc.Height() - 1), qRgb(255, 0, 0));
     EXPECT_EQ(second.pixel(rc.Width() / 2, rc.Height() / 2), qRgb(180, 180, 180));
     EXPECT_GE(tile.paints, 2);
+}
+
+// A context that is still drawing when a paint event comes between keeps its
+// surface: the paint shows the control's own pixels, the context's late
+// drawing touches nothing that is gone, and the next paint is whole again.
+TEST(WindowPaint, APaintWhileAContextDrawsLeavesBothWhole) {
+    DialogTemplate t = BasicTemplate();
+    t.items = {Item("Static", "", 1005, 7, 40, 54, 39, SS_NOTIFY | SS_BLACKFRAME | WS_DISABLED)};
+    TestDialog dlg(t);
+    PaintedStatic tile;
+    dlg.exchange = [&](CDataExchange* dx) { DDX_Control(dx, 1005, tile); };
+    QImage during, after;
+    CRect rc;
+    dlg.running = [&](TestDialog& d) {
+        tile.GetClientRect(&rc);
+        {
+            CPaintDC late(&tile);
+            during = tile.RenderClient();
+            late.FillSolidRect(0, 0, rc.Width(), rc.Height(), kWhite);
+        }
+        tile.fill = RGB(0, 0, 255);
+        tile.Invalidate();
+        after = tile.RenderClient();
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    ASSERT_EQ(during.size(), QSize(rc.Width(), rc.Height()));
+    ASSERT_EQ(after.size(), QSize(rc.Width(), rc.Height()));
+    EXPECT_EQ(during.pixel(rc.Width() / 2, rc.Height() / 2), qRgb(255, 0, 0));
+    EXPECT_EQ(after.pixel(rc.Width() / 2, rc.Height() / 2), qRgb(0, 0, 255));
+    EXPECT_EQ(after.pixel(0, 0), qRgb(0, 0, 0));
+}
+
+// An icon from an image file's bytes: PNG (read by name) and the formats that
+// are left to the reader's guess give the same pixels; bytes that are no
+// whole image are refused.
+TEST(Icon, FileBytesOfEveryFormatGiveTheSamePixels) {
+    QImage source(8, 4, QImage::Format_ARGB32);
+    source.fill(qRgb(255, 0, 0));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 4; x < 8; ++x) {
+            source.setPixel(x, y, qRgb(0, 0, 255));
+        }
+    }
+    const auto encode = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(source.save(&buffer, format)) << format;
+        return bytes;
+    };
+    struct Case {
+        const char* format;
+        UINT id;
+    };
+    for (const Case& c : {Case{"PNG", 9101}, Case{"BMP", 9102}, Case{"XPM", 9103}}) {
+        const QByteArray bytes = encode(c.format);
+        ASSERT_TRUE(RegisterIconResource(c.id, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         static_cast<std::size_t>(bytes.size())))
+            << c.format;
+        HICON icon = LoadIconResource(c.id);
+        ASSERT_NE(icon, nullptr) << c.format;
+        ASSERT_EQ(icon->image.size(), QSize(8, 4)) << c.format;
+        EXPECT_EQ(icon->image.pixel(0, 0), qRgb(255, 0, 0)) << c.format;
+        EXPECT_EQ(icon->image.pixel(7, 3), qRgb(0, 0, 255)) << c.format;
+    }
+
+    QByteArray cutShort = encode("PNG");
+    cutShort.truncate(cutShort.size() / 2);
+    const QByteArray signatureOnly = cutShort.left(8);
+    const QByteArray noImage("not an image at all");
+    for (const QByteArray& bytes : {cutShort, signatureOnly, noImage}) {
+        EXPECT_FALSE(RegisterIconResource(9110,
+                                          reinterpret_cast<const unsigned char*>(bytes.data()),
+                                          static_cast<std::size_t>(bytes.size())))
+            << bytes.size() << " bytes";
+    }
+    EXPECT_EQ(LoadIconResource(9110), nullptr);
 }
 
 TEST(Icon, DrawIconPlacesTheImageAndSystemMetricsGiveItsSize) {

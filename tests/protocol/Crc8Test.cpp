@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "FrameHelpers.h"
 #include "protocol/EcuLink.h"
+#include "tests/support/FrameHelpers.h"
 
 namespace {
 
-using tarvex_test::ReferenceCrc8;
+using tarvex::test::ReferenceCrc8;
 
 struct CrcCase {
     std::string name;
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CrcCase{"StatusTelemetryCold", {0xF1, 0x00, 0x00, 0x80, 0x01, 0x00}, 0xE3},
                       CrcCase{"VoltageTelemetry", {0xF2, 0x10, 0x27, 0x33, 0x76, 0x5F}, 0x2A},
                       CrcCase{"LimitsTelemetry", {0xF6, 0x00, 0x00, 0x78, 0x7D, 0x05}, 0x0A}),
-    tarvex_test::CaseName());
+    tarvex::test::CaseName());
 
 // A single byte's checksum is the table entry at that byte, so this checks
 // the whole table, including its well-known first entries.
@@ -83,7 +83,7 @@ TEST(EcuLinkRecord, StartsWithEveryFieldZero) {
     alignas(EcuLink) unsigned char storage[sizeof(EcuLink)];
     std::memset(storage, 0xA5, sizeof storage);
     const EcuLink* link = ::new (static_cast<void*>(storage)) EcuLink;
-    EXPECT_EQ(tarvex_test::TelemetryOf(*link), tarvex_test::Telemetry{});
+    EXPECT_EQ(tarvex::test::TelemetryOf(*link), tarvex::test::Telemetry{});
     EXPECT_EQ(link->modeCmd, 0);
     EXPECT_EQ(link->throttleCmd, 0);
     EXPECT_EQ(link->testCmd, 0);

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "FrameHelpers.h"
 #include "protocol/EcuLink.h"
+#include "tests/support/FrameHelpers.h"
 
 namespace {
 
-using tarvex_test::FeedAll;
-using tarvex_test::Frame;
-using tarvex_test::MakeFrame;
-using tarvex_test::ReferenceCrc8;
-using tarvex_test::Telemetry;
-using tarvex_test::TelemetryOf;
+using tarvex::test::FeedAll;
+using tarvex::test::Frame;
+using tarvex::test::MakeFrame;
+using tarvex::test::ReferenceCrc8;
+using tarvex::test::Telemetry;
+using tarvex::test::TelemetryOf;
 using Bytes = std::vector<std::uint8_t>;
 
 // Results of feeding `count` bytes of which only the last completes a frame.
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"StatusColdWithError", {0xF1, 0x00, 0x00, 0x80, 0x01, 0x00, 0xE3}, ColdStatus()},
         DecodeCase{"Voltages", {0xF2, 0x10, 0x27, 0x33, 0x76, 0x5F, 0x2A}, Voltages()},
         DecodeCase{"LimitsAndVersion", {0xF6, 0x00, 0x00, 0x78, 0x7D, 0x05, 0x0A}, Limits()}),
-    tarvex_test::CaseName());
+    tarvex::test::CaseName());
 
 TEST(Decoder, StrayByteSlidesTheWindowBeforeTheFrame) {
     EcuLink link;
@@ -215,7 +215,7 @@ std::vector<TypeCase> FrameTypeCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, DecoderFrameTypes, ::testing::ValuesIn(FrameTypeCases()),
-                         tarvex_test::CaseName());
+                         tarvex::test::CaseName());
 
 // --- Limits, clamps and masks --------------------------------------------------
 
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"MaxRpmHighest", MakeFrame(6, 0, 255, 0, 0), &Telemetry::maxRpm, 255000},
         FieldCase{"VersionHighest", MakeFrame(6, 0, 0, 0, 0xFF), &Telemetry::protocolVersion, 63},
         FieldCase{"RateHighest", MakeFrame(6, 0, 0, 0, 0xFF), &Telemetry::updateRate, 3}),
-    tarvex_test::CaseName());
+    tarvex::test::CaseName());
 
 // --- Finding frames in the stream ---------------------------------------------
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "FrameHelpers.h"
 #include "protocol/EcuLink.h"
+#include "tests/support/FrameHelpers.h"
 
 namespace {
 
-using tarvex_test::ReferenceCrc8;
+using tarvex::test::ReferenceCrc8;
 using Bytes = std::vector<std::uint8_t>;
 
 // The fields the encoder reads, set before a tick.
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Rate(2, 0, 0),
                    {0xFF, 0x10, 0x00, 0xEC},
                    kNothingPending}),
-    tarvex_test::CaseName());
+    tarvex::test::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, EncoderTable,
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"HighestSettingValues",
                    With(Mode(3, 1000), [](Commands& c) { c.ignPumpCmd = 250; }),
                    Concat(CommandFrame(0x30, 0), CommandFrame(0x40, 250)), kNothingPending}),
-    tarvex_test::CaseName());
+    tarvex::test::CaseName());
 
 // --- Priorities across ticks ---------------------------------------------------
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "FrameHelpers.h"
 #include "protocol/EcuLink.h"
 #include "protocol/ReadoutTexts.h"
+#include "tests/support/FrameHelpers.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"SwitchLast", [](EcuLink& l) { l.switchState = 2; }, SwitchText, "Start"},
         NameCase{"SwitchPastEnd", [](EcuLink& l) { l.switchState = 3; }, SwitchText, "????"},
         NameCase{"SwitchWidest", [](EcuLink& l) { l.switchState = 255; }, SwitchText, "????"}),
-    tarvex_test::CaseName());
+    tarvex::test::CaseName());
 
 TEST(NameReadouts, EveryValueOfTheFieldsWidthHasAText) {
     EcuLink link;
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                    ProtocolVersionText, "63"},
         NumberCase{"ProtocolVersionWidest", [](EcuLink& l) { l.protocolVersion = 255; },
                    ProtocolVersionText, "255"}),
-    tarvex_test::CaseName());
+    tarvex::test::CaseName());
 
 TEST(NumberFormats, DecimalsAgreeWithQuotientAndRemainder) {
     for (std::int64_t value = 0; value < 2000; ++value) {

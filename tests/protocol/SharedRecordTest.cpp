@@ -12,14 +12,14 @@
 #include <thread>
 #include <vector>
 
-#include "FrameHelpers.h"
 #include "protocol/EcuLink.h"
 #include "protocol/ReadoutTexts.h"
+#include "tests/support/FrameHelpers.h"
 
 namespace {
 
-using tarvex_test::Frame;
-using tarvex_test::MakeFrame;
+using tarvex::test::Frame;
+using tarvex::test::MakeFrame;
 
 TEST(SharedRecord, PanelThreadSeesWholeValuesWhileTheWorkerDecodes) {
     // Two alternating sets of values whose fields differ in every byte.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "platform/ui/DialogUnits.h"
@@ -21,6 +22,7 @@ namespace platform {
 class DeviceContext {
   public:
     QImage* target = nullptr;
+    std::shared_ptr<QImage> windowSurface;  // keeps a window's surface while drawn on
     GdiRef<BitmapObject> bitmap;
     GdiRef<FontObject> font;
     GdiRef<BrushObject> brush;
@@ -402,7 +404,8 @@ void CDC::AttachToWindowSurface(HWND window) {
     SelectObject(&m_stock->font);
     SelectObject(&m_stock->brush);
     SelectObject(&m_stock->pen);
-    m_hDC->target = &window->Surface();
+    m_hDC->windowSurface = window->Surface();
+    m_hDC->target = m_hDC->windowSurface.get();
 }
 
 CDC* CDC::FromHandle(HDC dc) noexcept {

@@ -371,10 +371,10 @@ void NativeWindow::SetFont(HFONT font) {
     }
 }
 
-QImage& NativeWindow::Surface() {
+std::shared_ptr<QImage> NativeWindow::Surface() {
     const QSize size = widget_ ? widget_->size() : QSize(0, 0);
     if (!surface_ || surface_->size() != size) {
-        auto fresh = std::make_unique<QImage>(size, QImage::Format_RGB32);
+        auto fresh = std::make_shared<QImage>(size, QImage::Format_RGB32);
         fresh->fill(Qt::white);
         if (surface_ && !fresh->isNull()) {
             QPainter p(fresh.get());
@@ -383,7 +383,7 @@ QImage& NativeWindow::Surface() {
         }
         surface_ = std::move(fresh);
     }
-    return *surface_;
+    return surface_;
 }
 
 HICON NativeWindow::SetIcon(WPARAM kind, HICON icon) {
@@ -546,6 +546,11 @@ bool NativeWindow::HandlePaint() {
         QPainter painter(widget_);
         painter.drawImage(0, 0, *surface_);
     }
+    // Every paint draws the whole client area afresh, so the pixels need not
+    // outlive the event: kept, they would hold a second copy of each
+    // self-drawn control for the life of the window (over 2 MB for the tiles
+    // and the stick of a maximised panel).
+    surface_.reset();
     return handled;
 }
 

@@ -106,8 +106,12 @@ class NativeWindow {
     // font fits itself to it here.
     virtual void FontChanged() {}
 
-    // Paint surface of a window that paints itself.
-    [[nodiscard]] QImage& Surface();
+    // Paint surface of a window that paints itself: made by the first context
+    // on it, shown and let go by the window at the end of the next paint
+    // event. A context shares it, so that it outlives a paint event that
+    // happens while the context draws (its pixels then reach the screen with
+    // the paint that its end asks for).
+    [[nodiscard]] std::shared_ptr<QImage> Surface();
     [[nodiscard]] bool InPaintEvent() const noexcept { return inPaintEvent_; }
 
     // Mouse leave tracking.
@@ -171,7 +175,7 @@ class NativeWindow {
     CWnd* attached_ = nullptr;
     std::unique_ptr<CWnd> wrapper_;
     GdiRef<FontObject> font_;
-    std::unique_ptr<QImage> surface_;
+    std::shared_ptr<QImage> surface_;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
     std::unique_ptr<CMenu> systemMenu_;

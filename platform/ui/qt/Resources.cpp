@@ -1,6 +1,11 @@
 #include "platform/ui/Resources.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +39,24 @@ BOOL StoreIcon(UINT id, QImage image) {
     return t.icons.try_emplace(id, std::move(icon)).second ? TRUE : FALSE;
 }
 
+bool IsPng(const unsigned char* data, std::size_t size) {
+    static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return size >= sizeof kSignature &&
+           std::equal(std::begin(kSignature), std::end(kSignature), data);
+}
+
+// Qt's own PNG reader, asked by name: a reader left to guess, or even one told
+// the format but free to detect, first loads every image format plug-in and
+// the libraries they need (GIF, ICO, JPEG and libjpeg here) to ask each one,
+// which costs the panel's start-up time and memory for an icon it has in PNG.
+QImage DecodePng(QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 }  // namespace
 
 void RegisterDialogTemplate(UINT id, DialogTemplate tmpl) {
@@ -59,7 +82,9 @@ BOOL RegisterIconResource(UINT id, const unsigned char* fileData, std::size_t si
     if (fileData == nullptr || size == 0) {
         return FALSE;
     }
-    return StoreIcon(id, QImage::fromData(fileData, static_cast<int>(size)));
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(fileData),
+                                                     static_cast<qsizetype>(size));
+    return StoreIcon(id, IsPng(fileData, size) ? DecodePng(bytes) : QImage::fromData(bytes));
 }
 
 BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* argb) {

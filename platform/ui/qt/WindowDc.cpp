@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <memory>
 
 #include "platform/ui/qt/NativeWindow.h"
 
@@ -10,8 +11,8 @@ CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window != nullptr ? window->m_hWnd : n
     m_ps.hdc = m_hDC;
     m_ps.fErase = TRUE;
     if (m_hWnd != nullptr) {
-        const QImage& surface = m_hWnd->Surface();
-        m_ps.rcPaint = RECT{0, 0, surface.width(), surface.height()};
+        const std::shared_ptr<QImage> surface = m_hWnd->Surface();
+        m_ps.rcPaint = RECT{0, 0, surface->width(), surface->height()};
     }
 }
 

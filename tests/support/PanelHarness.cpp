@@ -1,16 +1,14 @@
-#include "PanelHarness.h"
+#include "tests/support/PanelHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 
-#include "../support/PtyPeer.h"
-
-namespace panel_test {
+namespace tarvex::test {
 
 INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end) {
     // Timers owned by this frame, so that none fires after the panel is gone.
@@ -22,6 +20,8 @@ INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end) {
         body(panel);
         if (end == PanelEnd::AfterTheBody) {
             panel.EndDialog(IDOK);
+        } else if (end == PanelEnd::ByClosing && panel.GetSafeHwnd() != nullptr) {
+            panel.PostMessage(WM_CLOSE);
         }
     });
     QTimer::singleShot(20000, &scope, [&] {
@@ -36,17 +36,6 @@ INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end) {
 INT_PTR RunPanel(const Body& body) {
     CTarvexDlg panel;
     return RunPanel(panel, body);
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
 }
 
 LRESULT SendCommand(CTarvexDlg& panel, int id, WORD code) {
@@ -115,36 +104,6 @@ bool LineStaysQuiet(PtyPeer& peer, std::chrono::milliseconds quiet) {
     return !WaitUntil([&] { return TakeWaitingBytes(peer) > 0; }, quiet);
 }
 
-void ClickAt(CWnd& control, QPoint point) {
-    QTest::mouseClick(control.GetWidget(), Qt::LeftButton, Qt::NoModifier, point);
-}
-
-void Press(CWnd& control, QPoint point) {
-    QTest::mousePress(control.GetWidget(), Qt::LeftButton, Qt::NoModifier, point);
-}
-
-void Move(CWnd& control, QPoint point) {
-    QTest::mouseMove(control.GetWidget(), point);
-}
-
-void Release(CWnd& control, QPoint point) {
-    QTest::mouseRelease(control.GetWidget(), Qt::LeftButton, Qt::NoModifier, point);
-}
-
-void Wheel(CWnd& control, int angleDelta) {
-    QWidget* widget = control.GetWidget();
-    const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
-    QWheelEvent wheel(local, widget->mapToGlobal(local), QPoint(), QPoint(0, angleDelta),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &wheel);
-}
-
-QPoint Centre(const CWnd& control) {
-    CRect client;
-    control.GetClientRect(&client);
-    return {client.Width() / 2, client.Height() / 2};
-}
-
 std::string ControlText(const CTarvexDlg& panel, int id) {
     CString text;
     panel.GetDlgItem(id)->GetWindowText(text);
@@ -181,23 +140,81 @@ CommandFields Commands(const EcuLink& link) {
 
 const std::vector<Readout>& Readouts() {
     static const std::vector<Readout> readouts = {
-        {1011, &CTarvexDlg::m_strEngineStatus},
-        {1012, &CTarvexDlg::m_strErrorCode},
-        {1013, &CTarvexDlg::m_strRpm},
-        {1014, &CTarvexDlg::m_strTemp},
-        {1015, &CTarvexDlg::m_strPumpVol},
-        {1016, &CTarvexDlg::m_strPwrVol},
-        {1017, &CTarvexDlg::m_strRcVol},
-        {1018, &CTarvexDlg::m_strThrottle},
-        {1019, &CTarvexDlg::m_strSwitch},
-        {1020, &CTarvexDlg::m_strMaxPumpVol},
-        {1021, &CTarvexDlg::m_strMaxRpm},
-        {1022, &CTarvexDlg::m_strIgnPumpVol},
-        {1023, &CTarvexDlg::m_strRpmAcc},
-        {1032, &CTarvexDlg::m_strCurrent},
-        {1033, &CTarvexDlg::m_strProtocolVersion},
+        {IDC_ENGINE_STATUS, &CTarvexDlg::m_strEngineStatus},
+        {IDC_ERROR_CODE, &CTarvexDlg::m_strErrorCode},
+        {IDC_RPM, &CTarvexDlg::m_strRpm},
+        {IDC_TEMP, &CTarvexDlg::m_strTemp},
+        {IDC_PUMP_VOL, &CTarvexDlg::m_strPumpVol},
+        {IDC_PWR_VOL, &CTarvexDlg::m_strPwrVol},
+        {IDC_RC_VOL, &CTarvexDlg::m_strRcVol},
+        {IDC_THROTTLE_PERCENT, &CTarvexDlg::m_strThrottle},
+        {IDC_SWITCH, &CTarvexDlg::m_strSwitch},
+        {IDC_MAX_PUMP_VOL, &CTarvexDlg::m_strMaxPumpVol},
+        {IDC_MAX_RPM, &CTarvexDlg::m_strMaxRpm},
+        {IDC_IGN_PUMP_VOL, &CTarvexDlg::m_strIgnPumpVol},
+        {IDC_RPM_ACC, &CTarvexDlg::m_strRpmAcc},
+        {IDC_CURRENT, &CTarvexDlg::m_strCurrent},
+        {IDC_PROTOCOL_VERSION, &CTarvexDlg::m_strProtocolVersion},
     };
     return readouts;
 }
 
-}  // namespace panel_test
+std::vector<std::string> SystemPortsSorted() {
+    PortRegistry registry;
+    std::vector<std::string> names;
+    if (!registry.Open(LinkPortSources())) {
+        return names;
+    }
+    std::string name;
+    for (std::size_t i = 0;
+         i < kMaxListedPorts && registry.Enum(i, name) == PortRegistry::EnumStatus::Ok; ++i) {
+        names.push_back(name);
+    }
+    registry.Close();
+    SortPortNames(names);
+    return names;
+}
+
+void PickPort(CTarvexDlg& panel, bool last) {
+    auto* box = qobject_cast<QComboBox*>(panel.m_cbPort.GetWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, last ? Qt::Key_End : Qt::Key_Home);
+}
+
+ResponsivenessProbe::ResponsivenessProbe() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        const Clock::time_point now = Clock::now();
+        largest_ = std::max(largest_, now - last_);
+        last_ = now;
+    });
+    last_ = Clock::now();
+    timer_.start(10);
+}
+
+std::chrono::milliseconds ResponsivenessProbe::LargestGap() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(largest_, Clock::now() - last_));
+}
+
+void PanelFaultTest::SetUp() {
+    ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
+    folder_ = LinkPortSources().virtualFolder;
+    ASSERT_TRUE(EnsureVirtualPortsFolder(folder_));
+    static const bool registered = [] {
+        RegisterPanelResources();
+        return true;
+    }();
+    (void)registered;
+}
+
+void PanelFaultTest::TearDown() {
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+std::unique_ptr<DeviceWatch> PanelFaultTest::WatchDevices() {
+    return WatchPorts(LinkPortSources(),
+                      [] { PostToTopLevelWindows(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0); });
+}
+
+}  // namespace tarvex::test

@@ -1,6 +1,6 @@
-// Test-side helpers for the link protocol: an independent bit-by-bit
-// checksum, telemetry frame construction, and a copy of every telemetry
-// field that can be compared as a whole.
+// Test-side helpers for the link protocol: telemetry frames built with the
+// reference checksum, and a copy of every telemetry field that can be
+// compared as a whole.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,25 +13,10 @@
 #include <vector>
 
 #include "protocol/EcuLink.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ReferenceCrc8.h"
 
-namespace tarvex_test {
-
-// CRC-8/MAXIM-DOW computed bit by bit, without a table, so that the decoder
-// and encoder tests do not rely on the code they check.
-inline std::uint8_t ReferenceCrc8(const std::uint8_t* bytes, std::size_t count) {
-    std::uint8_t crc = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<std::uint8_t>((crc & 1U) ? (crc >> 1) ^ 0x8CU : crc >> 1);
-        }
-    }
-    return crc;
-}
-
-inline std::uint8_t ReferenceCrc8(const std::vector<std::uint8_t>& bytes) {
-    return ReferenceCrc8(bytes.data(), bytes.size());
-}
+namespace tarvex::test {
 
 using Frame = std::array<std::uint8_t, 7>;
 
@@ -113,12 +98,4 @@ inline void PrintTo(const Telemetry& t, std::ostream* os) {
         << t.switchState << ", type3Word " << t.type3Word << ", updateRate " << t.updateRate << "}";
 }
 
-// Names the cases of a parameterised test after their `name` member.
-struct CaseName {
-    template <typename Param>
-    std::string operator()(const ::testing::TestParamInfo<Param>& param) const {
-        return param.param.name;
-    }
-};
-
-}  // namespace tarvex_test
+}  // namespace tarvex::test
