@@ -1,5 +1,7 @@
 #include "platform/ui/Gdi.h"
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/ui/win32/WideText.h"
@@ -203,6 +205,36 @@ BOOL CDC::CreateCompatibleDC(CDC* reference) {
     DeleteDC();
     m_hDC = ::CreateCompatibleDC(reference != nullptr ? reference->m_hDC : nullptr);
     return m_hDC != nullptr ? TRUE : FALSE;
+}
+
+namespace {
+
+// A context that the system lends to a message (the control colour messages
+// pass the control's paint context): wrapped for the handler, never deleted.
+class BorrowedDC final : public CDC {
+  public:
+    explicit BorrowedDC(HDC dc) { m_hDC = dc; }
+    ~BorrowedDC() override { m_hDC = nullptr; }
+    BorrowedDC(const BorrowedDC&) = delete;
+    BorrowedDC& operator=(const BorrowedDC&) = delete;
+};
+
+}  // namespace
+
+CDC* CDC::FromHandle(HDC dc) noexcept {
+    if (dc == nullptr) {
+        return nullptr;
+    }
+    // One wrapper per handle and thread, kept for the thread's life, so that a
+    // handler that sends further messages with the same context still holds a
+    // valid object. The system hands these contexts out of its small cache, so
+    // the map stays as small as that cache.
+    thread_local std::map<HDC, std::unique_ptr<BorrowedDC>> borrowed;
+    std::unique_ptr<BorrowedDC>& wrapper = borrowed[dc];
+    if (wrapper == nullptr) {
+        wrapper = std::make_unique<BorrowedDC>(dc);
+    }
+    return wrapper.get();
 }
 
 BOOL CDC::DeleteDC() {

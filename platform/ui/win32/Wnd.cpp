@@ -384,6 +384,9 @@ void CWnd::OnDestroy() {
 void CWnd::OnClose() {
     Default();
 }
+HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
+    return reinterpret_cast<HBRUSH>(Default());
+}
 void CWnd::OnSize(UINT, int, int) {
     Default();
 }
