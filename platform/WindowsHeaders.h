@@ -53,6 +53,7 @@
 #undef TextOut
 #undef CreateFontIndirect
 #undef GetObject
+#undef MessageBox  // the framework's own (platform/ui/MessageBox.h), UTF-8 like its other texts
 
 inline LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return ::SendMessageA(window, message, wParam, lParam);

@@ -15,9 +15,11 @@
 // nullptr; the box is centred over its owner, else over the screen. A
 // nullptr caption reads "Error".
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type);
+#ifndef _WIN32  // the system has its own narrow form
 inline int MessageBoxA(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     return MessageBox(owner, text, caption, type);
 }
+#endif
 
 // The same over the application's main window, with the application's name
 // as the caption. The help id is not used.

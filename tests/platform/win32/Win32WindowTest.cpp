@@ -433,6 +433,48 @@ TEST(Win32Threads, TimerArmedAndKilledFromAnotherThreadTicksOnlyOnTheUiThread) {
     }
 }
 
+// The close question of a program runs a message box over its window: the
+// window's timer goes on ticking under it, the texts arrive as UTF-8, and the
+// answer is the button that was pressed.
+TEST(Win32Threads, MessageBoxKeepsOwnerTimersAndReturnsTheAnswer) {
+    ScriptedDialog dialog(TestTemplate());
+    std::thread answerer;
+    std::wstring shownText;
+    int ticksUnderBox = 0;
+    int answer = 0;
+    dialog.steps = {[&](ScriptedDialog& d) {
+        d.SetTimer(kTickTimer, 10);
+        answerer = std::thread([&d, &shownText, &ticksUnderBox] {
+            HWND box = nullptr;
+            for (int i = 0; i < 500 && box == nullptr; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                box = ::FindWindowW(nullptr, L"Close \u00B0?");
+            }
+            if (box == nullptr) {
+                return;  // the box never came: the answer stays 0
+            }
+            const int ticksAtBox = d.ticks.load();
+            for (int i = 0; i < 500 && d.ticks.load() < ticksAtBox + 5; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ticksUnderBox = d.ticks.load() - ticksAtBox;
+            wchar_t text[128] = {};
+            ::GetDlgItemTextW(box, 0xFFFF, text, 128);
+            shownText = text;
+            ::PostMessageW(box, WM_COMMAND, IDYES, 0);
+        });
+        answer = MessageBox(d.m_hWnd, "Still running \xC2\xB0", "Close \xC2\xB0?",
+                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+        d.KillTimer(kTickTimer);
+        d.EndDialog(IDOK);
+    }};
+    ASSERT_EQ(IDOK, dialog.DoModal());
+    answerer.join();
+    EXPECT_EQ(IDYES, answer);
+    EXPECT_GE(ticksUnderBox, 5);
+    EXPECT_EQ(L"Still running \u00B0", shownText);
+}
+
 TEST(Win32Threads, NoticesToTopLevelWindowsCoalesceUntilHandled) {
     ScriptedDialog dialog(TestTemplate());
     std::vector<int> seen;
