@@ -95,11 +95,6 @@ only_commands() {
 }
 # Sends key strokes to whatever window has the focus, as the operator's
 # keyboard does (the window manager sees them too).
-keys_to() {  # <window> <keys...>
-    local target="$1"; shift
-    xdotool windowactivate --sync "$target" >/dev/null 2>&1 || true
-    xdotool key --clearmodifiers "$@"
-}
 # The panel is still there and the ticks still reach the controller.
 panel_runs() {  # <what>
     local n
@@ -107,15 +102,6 @@ panel_runs() {  # <what>
     n=$(lines); sleep 0.3
     [[ "$(lines)" -gt $((n + 5)) ]] || fail "$1: the ticks stopped"
     echo "ok: the panel runs on after $1"
-}
-question_window() {  # prints the window of the close question, once shown
-    local q=""
-    for _ in $(seq 50); do
-        q="$(xdotool search --onlyvisible --name '^Tarvex$' 2>/dev/null | head -n 1 || true)"
-        [[ -n "$q" ]] && { echo "$q"; return 0; }
-        sleep 0.1
-    done
-    return 1
 }
 
 # A locked control takes no input: three wheel notches over the stick before
@@ -188,7 +174,7 @@ panel_runs "Enter on a readout while the engine runs"
 # Alt+F4 (the window manager's close) asks first; the ticks go on while the
 # question waits, Esc gives no answer, and Enter takes the default, No.
 keys_to "$window" alt+F4
-question="$(question_window)" || fail "Alt+F4 while the engine runs did not ask"
+question="$(visible_window_titled Tarvex)" || fail "Alt+F4 while the engine runs did not ask"
 echo "ok: Alt+F4 asks first"
 import -window root "$out/question.png"
 n=$(lines); sleep 0.5
@@ -232,7 +218,7 @@ sleep 1   # the panel hears that SIM1's engine is Ready, not stopped
 # Alt+F4 again; this time Yes (Shift+Tab from No, then Enter) ends the panel,
 # and nothing is sent afterwards.
 keys_to "$window" alt+F4
-question="$(question_window)" || fail "Alt+F4 with the engine Ready did not ask"
+question="$(visible_window_titled Tarvex)" || fail "Alt+F4 with the engine Ready did not ask"
 keys_to "$question" shift+Tab Return
 wait_for 50 sh -c "! kill -0 $panel_pid" || fail "Yes did not end the panel"
 wait "$panel_pid" || fail "the panel ended with status $?"

@@ -101,15 +101,29 @@ sleep 2
 import -window root "$out/screenshot-windows.png"
 echo "screenshot: $out/screenshot-windows.png"
 
-# The close box (the window manager's Alt+F4) ends the program; then Wine's
-# run ends clean (no serial device held).
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-xdotool key alt+F4
+# The close box (the window manager's Alt+F4) asks first while the engine
+# runs: the ticks go on under the question, Enter takes its default (No),
+# and Y closes the panel; then Wine's run ends clean (no serial device held).
+keys_to "$window" alt+F4
+question="$(visible_window_titled Tarvex)" || fail "Alt+F4 while the engine runs did not ask"
+import -window root "$out/question-windows.png"
+n=$(lines); sleep 0.5
+[[ "$(lines)" -gt $((n + 5)) ]] || fail "the ticks stopped while the question was open"
+keys_to "$question" Return
+wait_for 30 sh -c "! xdotool search --onlyvisible --name '^Tarvex\$'" || fail "Enter did not answer the question"
+sleep 0.5
+kill -0 "$run_pid" 2>/dev/null || fail "No to the question ended the panel"
+n=$(lines); sleep 0.5
+[[ "$(lines)" -gt $((n + 5)) ]] || fail "the ticks stopped after No"
+echo "ok: Alt+F4 asks first, the ticks go on, No keeps the panel"
+keys_to "$window" alt+F4
+question="$(visible_window_titled Tarvex)" || fail "the second Alt+F4 did not ask"
+keys_to "$question" y
 for _ in $(seq 200); do
     kill -0 "$run_pid" 2>/dev/null || break
     sleep 0.1
 done
-kill -0 "$run_pid" 2>/dev/null && fail "closing the window did not end the panel"
+kill -0 "$run_pid" 2>/dev/null && fail "Yes to the question did not end the panel"
 wait "$run_pid" || fail "the Wine run ended with status $?"
 n=$(lines)
 sleep 0.5

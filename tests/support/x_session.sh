@@ -45,3 +45,23 @@ start_x_session() {
     wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
         { echo "the window manager did not start" >&2; return 1; }
 }
+
+# Keys to a window, made active first; modifiers still held by an earlier
+# step are let go.
+keys_to() {  # <window> <keys...>
+    local target="$1"; shift
+    xdotool windowactivate --sync "$target" >/dev/null 2>&1 || true
+    xdotool key --clearmodifiers "$@"
+}
+
+# Prints the first visible window whose whole title is <title>, waiting up to
+# five seconds for it.
+visible_window_titled() {  # <title as a regular expression>
+    local w=""
+    for _ in $(seq 50); do
+        w="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
+        [[ -n "$w" ]] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
