@@ -11,14 +11,10 @@ build="${1:-$root/build/win}"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-# The window framework's Win32 backend builds the program itself; without it
-# only the libraries and tests that need no window are built.
-with_ui=OFF
-[[ -f "$root/platform/ui/win32/CMakeLists.txt" ]] && with_ui=ON
 
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" \
-    -DTARVEX_WITH_UI="$with_ui" "${launcher[@]}" ${TARVEX_WINDOWS_CMAKE_ARGS:-} >/dev/null
+    -DTARVEX_WITH_UI=ON "${launcher[@]}" ${TARVEX_WINDOWS_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc)"
