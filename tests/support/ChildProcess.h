@@ -56,7 +56,8 @@ class ChildProcess {
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    [[nodiscard]] bool Running() const { return pid_ > 0; }
+    // The child's process id; -1 once it has been reaped.
+    [[nodiscard]] pid_t Pid() const { return pid_; }
 
     // Sends `signal`; nothing when the child has already been reaped.
     void Signal(int signal) const;
