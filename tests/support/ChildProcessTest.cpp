@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -67,6 +68,28 @@ TEST(ChildProcessTest, TheOwnersEndKillsAndReapsARunningChild) {
 TEST(ChildProcessTest, StopWithGivesTheWayTheChildEnded) {
     ChildProcess child({"/bin/sleep", "30"});
     EXPECT_EQ(StatusText(child.StopWith(SIGTERM, 5s)), "signal 15");
+}
+
+// The descriptors this process has open.
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST(ChildProcessTest, NoDescriptorOutlivesItsChild) {
+    const std::size_t before = OpenDescriptors();
+    {
+        ChildProcess ran({"/bin/echo", "x"}, BothPiped());
+        EXPECT_EQ(StatusText(ran.RunToEnd(5s).status), "exit 0");
+        ChildProcess killed({"/bin/sleep", "30"}, BothPiped());
+        EXPECT_EQ(killed.ReadLine(10ms), "");
+    }
+    EXPECT_THROW(ChildProcess({"/nonexistent/program"}, BothPiped()), std::runtime_error);
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(ChildProcessTest, ReadsLinesAndALastLineWithoutItsNewline) {
