@@ -17,6 +17,7 @@ wine_run="$4"
 prefix="$5"
 mkdir -p "$out"
 
+# shellcheck source=tests/support/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 
 fail() {
@@ -30,9 +31,9 @@ fail() {
 
 start_x_session 1280x800 110 || fail "no X session"
 
-"$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &
-pids+=($!)
-wait_for 100 grep -q '^SIM0 -> ' "$work/sim.log" || fail "the virtual controller did not publish SIM0"
+start_controller "$ecusim" SIM0 "$work/sim.log" --print-commands --speed 4 ||
+    fail "the virtual controller did not publish SIM0"
+sim_log="$work/sim.log"
 pty="$(readlink -f "$XDG_RUNTIME_DIR/tarvex/ports/SIM0")"
 [[ -c "$pty" ]] || fail "SIM0 leads to no terminal"
 
@@ -62,24 +63,7 @@ wait_for 600 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame re
 echo "ok: tarvex.exe lists and opens COM1"
 
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"
-client_w="$WIDTH"
-client_h="$HEIGHT"
-at() {  # <x in dialog units> <y in dialog units>: pixel position in the client
-    echo "$(($1 * client_w / 264)) $(($2 * client_h / 173))"
-}
-click_at() {  # <x> <y> in dialog units
-    # shellcheck disable=SC2046
-    xdotool mousemove --window "$window" $(at "$1" "$2") click 1
-}
-sim_log="$work/sim.log"
-lines() { wc -l <"$sim_log"; }
-expect_command() {  # <log line to start after> <frame> <what>
-    local from="$1" frame="$2" what="$3"
-    wait_for 50 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -q '^command $frame\$'" ||
-        fail "$what: no 'command $frame' reached the controller"
-    echo "ok: $what -> $frame"
-}
+client_size "$window"
 
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
 n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug"
@@ -93,7 +77,7 @@ n=$(lines); click_at 34 67;   expect_command "$n" "1C 00" "Start tile"
 sleep 3
 n=$(lines)
 # shellcheck disable=SC2046
-xdotool mousemove --window "$window" $(at 229 86)
+xdotool mousemove --window "$window" $(dialog_point 229 86)
 for _ in 1 2 3 4 5; do xdotool click 4; sleep 0.05; done
 expect_command "$n" "1C 32" "five wheel steps up on the stick"
 
