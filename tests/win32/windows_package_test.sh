@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Checks the Windows release zip that scripts/package-windows.sh made: it
 # holds tarvex.exe and README-windows.txt and nothing else; the program is a
-# 64-bit Windows executable that loads only DLLs every Windows has (the
-# runtime is linked in, so no mingw-w64 or Qt DLL may be named); the README
-# names the version and has Windows line ends.
+# stripped 64-bit windowed Windows executable that loads only DLLs every
+# Windows has (the runtime is linked in, so no mingw-w64 or Qt DLL may be
+# named) and carries a DPI-aware application manifest; the README names the
+# version and has Windows line ends.
 #
 # usage: windows_package_test.sh <zip> <version>
 set -euo pipefail
 
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 zip_file="$1"
 version="$2"
 
@@ -50,6 +52,19 @@ if [[ -f "$program" ]]; then
         fi
     done
     echo "tarvex.exe imports: $(echo $imports)"
+    # The application manifest (resource 1 of type 24) declares the program
+    # DPI-aware, so that Windows does not stretch its windows as bitmaps.
+    # Wine takes every program as DPI-aware whatever it declares, so this is
+    # checked here, in the file, and not by running it. A manifest that is
+    # not well-formed XML would keep Windows from starting the program.
+    /usr/bin/python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' \
+        "$root/platform/ui/win32/application.manifest" ||
+        fail "the application manifest is not well-formed XML"
+    resources="$(x86_64-w64-mingw32-windres -J coff -O rc -i "$program" 2>/dev/null || true)"
+    grep -q '^1 24' <<<"$resources" || fail "tarvex.exe carries no application manifest"
+    grep -q '>true</dpiAware>' <<<"$resources" &&
+        grep -q '>system</dpiAwareness>' <<<"$resources" ||
+        fail "tarvex.exe's manifest does not declare it DPI-aware (system)"
     # Stripped: the release carries no symbol table.
     grep -q '^\[' <<<"$symbols" && fail "tarvex.exe in the zip still has its symbol table"
 fi
