@@ -15,8 +15,8 @@ version="$2"
 
 # The DLLs a Windows installation itself provides. Anything else would have
 # to travel in the zip, and the zip carries only the program.
-readonly system_dlls="advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll
-    shell32.dll ole32.dll comdlg32.dll setupapi.dll cfgmgr32.dll ws2_32.dll"
+readonly system_dlls=(advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll
+    shell32.dll ole32.dll comdlg32.dll setupapi.dll cfgmgr32.dll ws2_32.dll)
 
 failures=0
 fail() {
@@ -44,14 +44,15 @@ if [[ -f "$program" ]]; then
         fail "tarvex.exe is not a 64-bit Windows executable"
     grep -Eq '^Subsystem[[:space:]]+0+2[[:space:]]' <<<"$private" ||
         fail "tarvex.exe is not a windowed (GUI subsystem) program"
-    imports="$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$private" | tr 'A-Z' 'a-z' | sort -u)"
-    [[ -n "$imports" ]] || fail "tarvex.exe names no DLL at all (objdump found no import table)"
-    for dll in $imports; do
-        if [[ " $(echo $system_dlls) " != *" $dll "* ]]; then
+    mapfile -t imports < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$private" |
+        tr '[:upper:]' '[:lower:]' | sort -u)
+    ((${#imports[@]} > 0)) || fail "tarvex.exe names no DLL at all (objdump found no import table)"
+    for dll in "${imports[@]}"; do
+        if [[ " ${system_dlls[*]} " != *" $dll "* ]]; then
             fail "tarvex.exe needs $dll, which Windows does not bring"
         fi
     done
-    echo "tarvex.exe imports: $(echo $imports)"
+    echo "tarvex.exe imports: ${imports[*]}"
     # The application manifest (resource 1 of type 24) declares the program
     # DPI-aware, so that Windows does not stretch its windows as bitmaps.
     # Wine takes every program as DPI-aware whatever it declares, so this is
@@ -62,9 +63,10 @@ if [[ -f "$program" ]]; then
         fail "the application manifest is not well-formed XML"
     resources="$(x86_64-w64-mingw32-windres -J coff -O rc -i "$program" 2>/dev/null || true)"
     grep -q '^1 24' <<<"$resources" || fail "tarvex.exe carries no application manifest"
-    grep -q '>true</dpiAware>' <<<"$resources" &&
-        grep -q '>system</dpiAwareness>' <<<"$resources" ||
+    if ! grep -q '>true</dpiAware>' <<<"$resources" ||
+        ! grep -q '>system</dpiAwareness>' <<<"$resources"; then
         fail "tarvex.exe's manifest does not declare it DPI-aware (system)"
+    fi
     # Stripped: the release carries no symbol table.
     grep -q '^\[' <<<"$symbols" && fail "tarvex.exe in the zip still has its symbol table"
 fi
