@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestUser.h"
 

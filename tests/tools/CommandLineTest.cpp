@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "TarvexVersion.h"
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/support/PtyPeer.h"
 
 namespace {
