@@ -126,8 +126,10 @@ dialog_point() {  # <x in dialog units> <y in dialog units>
 }
 # shellcheck disable=SC2154  # $window is the sourcing script's
 click_at() {  # <x> <y> in dialog units
+    # The pause lets the program see the pointer arrive before the press: a
+    # press that comes with the move can be lost when the machine is busy.
     # shellcheck disable=SC2046
-    xdotool mousemove --window "$window" $(dialog_point "$1" "$2") click 1
+    xdotool mousemove --window "$window" $(dialog_point "$1" "$2") sleep 0.2 click 1
 }
 
 # The controller's log that lines and expect_command read is $sim_log (its
@@ -140,4 +142,12 @@ expect_command() {  # <from> <frame as a regular expression> <what>
     wait_for 50 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -q '^command $frame\$'" ||
         fail "$what: no 'command $frame' reached the controller"
     echo "ok: $what -> $frame"
+}
+# True once more than five further frames have reached the controller, within
+# five seconds: the transmit tick goes on (a loaded machine slows the program
+# down, so the check waits for progress rather than counting in a fixed pause).
+ticks_go_on() {
+    local n
+    n=$(lines)
+    wait_for 50 sh -c "[ \$(wc -l <'$sim_log') -gt $((n + 5)) ]"
 }
