@@ -6,6 +6,8 @@
 #include "controls/TileLayout.h"
 #include "platform/ui/WindowDc.h"
 
+using namespace tarvex;
+
 using namespace tarvex::controls;
 
 IMPLEMENT_DYNAMIC(CColorButton, CButton)

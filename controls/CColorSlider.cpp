@@ -4,6 +4,8 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/WindowDc.h"
 
+using namespace tarvex;
+
 using namespace tarvex::controls;
 
 IMPLEMENT_DYNAMIC(CColorSlider, CWnd)

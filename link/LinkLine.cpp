@@ -1,5 +1,7 @@
 #include "link/LinkPorts.h"
 
+namespace tarvex {
+
 PortSources LinkPortSources() {
     return SystemPortSources(kLinkProgramName);
 }
@@ -13,3 +15,5 @@ void ConfigureLinkLine(LineSettings& settings) {
     settings.rts = false;
     settings.flowControl = false;
 }
+
+}  // namespace tarvex

@@ -14,6 +14,8 @@
 #include "platform/ui/WinTypes.h"
 #include "protocol/EcuLink.h"
 
+namespace tarvex {
+
 // Posted to the owner after a read that completed at least one telemetry
 // frame; wParam and lParam are 0 and the handler reads m_link.
 inline constexpr UINT WM_ECU_UPDATE = WM_USER + 1;
@@ -42,3 +44,5 @@ concept LinkOwner = requires(T& owner, UINT message, WPARAM wParam, LPARAM lPara
     // What the link is doing, for the status line (link/LinkStatus.h).
     requires std::same_as<decltype(owner.m_linkStatus), LinkStatus>;
 };
+
+}  // namespace tarvex

@@ -7,6 +7,8 @@
 #include "platform/sys/LineSettings.h"
 #include "platform/sys/SystemPorts.h"
 
+namespace tarvex {
+
 // The name under which the link's ports are found where the system keeps
 // ports per program (the virtual ports folder on Linux).
 inline constexpr std::string_view kLinkProgramName = "tarvex";
@@ -18,3 +20,5 @@ inline constexpr std::string_view kLinkProgramName = "tarvex";
 // stop bits, DTR and RTS off, no flow control. Applied to a port, every
 // byte passes unchanged and everything else stays as the port reported it.
 void ConfigureLinkLine(LineSettings& settings);
+
+}  // namespace tarvex

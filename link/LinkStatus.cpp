@@ -2,6 +2,8 @@
 
 #include "platform/sys/SystemError.h"
 
+namespace tarvex {
+
 namespace link_status {
 namespace {
 
@@ -137,3 +139,5 @@ bool TelemetryStale(const Snapshot& status, Clock::time_point now) {
 }
 
 }  // namespace link_status
+
+}  // namespace tarvex

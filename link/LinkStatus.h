@@ -20,6 +20,8 @@
 #include "platform/sys/SerialPort.h"
 #include "platform/ui/WinTypes.h"
 
+namespace tarvex {
+
 // Posted to the owner when the link's state changed, and once a second
 // while the worker runs; wParam and lParam are 0, the handler reads the
 // owner's LinkStatus.
@@ -137,4 +139,6 @@ class Reporter {
 
 }  // namespace link_status
 
-using link_status::LinkStatus;
+using tarvex::link_status::LinkStatus;
+
+}  // namespace tarvex

@@ -19,6 +19,8 @@
 #include "platform/sys/SystemError.h"
 #include "platform/sys/WorkerThread.h"
 
+namespace tarvex {
+
 namespace link_detail {
 
 using std::chrono::milliseconds;
@@ -238,3 +240,5 @@ void TransmitTick(Owner& panel) {
         [[maybe_unused]] const bool written = port->Write(start, count, panel.m_ovWrite);
     }
 }
+
+}  // namespace tarvex

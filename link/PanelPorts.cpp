@@ -8,6 +8,8 @@
 #include "link/PortListOrder.h"
 #include "panel/TarvexDlg.h"
 
+using namespace tarvex;
+
 namespace {
 
 // The first kMaxListedPorts names of the system's list, in its order; an

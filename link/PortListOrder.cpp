@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace tarvex {
+
 void SortPortNames(std::vector<std::string>& names) {
     // An exchange sort: at most 20 names, and its result is the plain
     // ascending order that the operator sees.
@@ -26,3 +28,5 @@ std::optional<std::size_t> FindPortName(const std::vector<std::string>& names,
     }
     return std::nullopt;
 }
+
+}  // namespace tarvex

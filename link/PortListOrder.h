@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvex {
+
 // The most names the list takes from the system, in the system's own order.
 inline constexpr std::size_t kMaxListedPorts = 20;
 
@@ -20,3 +22,5 @@ void SortPortNames(std::vector<std::string>& names);
 // `selected` is empty or not in the list.
 [[nodiscard]] std::optional<std::size_t> FindPortName(const std::vector<std::string>& names,
                                                       const std::string& selected);
+
+}  // namespace tarvex

@@ -6,6 +6,8 @@
 #include "protocol/ReadoutTexts.h"
 #include "protocol/WireCodes.h"
 
+using namespace tarvex;
+
 LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
     m_strEngineStatus = StateText(m_link);
     m_strErrorCode = ErrorText(m_link);

@@ -12,6 +12,8 @@
 #include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
 
+using namespace tarvex;
+
 namespace {
 
 // Class names are compared over the whole name, so that a longer name that

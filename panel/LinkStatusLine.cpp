@@ -6,6 +6,8 @@
 #include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
 
+using namespace tarvex;
+
 namespace {
 
 // The fourteen telemetry readouts; the protocol version is a fact of the

@@ -2,6 +2,8 @@
 
 #include "protocol/WireCodes.h"
 
+namespace tarvex {
+
 namespace panel {
 
 int LargestFitting(int lowest, int highest, const std::function<bool(int)>& fits) {
@@ -95,3 +97,5 @@ Point CentredIconOrigin(int clientWidth, int clientHeight, int iconWidth, int ic
 }
 
 }  // namespace panel
+
+}  // namespace tarvex

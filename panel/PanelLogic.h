@@ -11,6 +11,8 @@
 
 #include "platform/ui/WinTypes.h"
 
+namespace tarvex {
+
 namespace panel {
 
 inline constexpr COLORREF kTileSelected = 0x64FF64;  // RGB(100, 255, 100)
@@ -118,3 +120,5 @@ struct Point {
                                       int iconHeight);
 
 }  // namespace panel
+
+}  // namespace tarvex

@@ -3,6 +3,8 @@
 #include "link/LinkPorts.h"
 #include "panel/TarvexDlg.h"
 
+using namespace tarvex;
+
 // clang-format off
 BEGIN_MESSAGE_MAP(CTarvexApp, CWinApp)
     ON_COMMAND(ID_HELP, &CTarvexApp::OnHelp)  // the base's help handler

@@ -6,6 +6,8 @@
 #include "panel/AboutDlg.h"
 #include "panel/PanelLogic.h"
 
+using namespace tarvex;
+
 CTarvexDlg::CTarvexDlg(CWnd* parent)
     : CDialog(IDD, parent),
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : LoadIconResource(IDR_MAINFRAME)),

@@ -69,29 +69,29 @@ class CTarvexDlg : public CDialog {
     CString m_strCurrent;
     CString m_strProtocolVersion;
     DWORD m_dwWorkerThreadId = 0;
-    PortHandle m_hPort;
-    PortLock m_hPortLock;
-    IoContext m_ovRead;
-    IoContext m_ovWrite;
+    tarvex::PortHandle m_hPort;
+    tarvex::PortLock m_hPortLock;
+    tarvex::IoContext m_ovRead;
+    tarvex::IoContext m_ovWrite;
     RECT m_rcClient;
     CFont m_font;
     // Where each child stood when the layout first met it, and for which
     // client size: every layout scales from there (Layout.cpp).
-    panel::LayoutReference m_layoutReference;
+    tarvex::panel::LayoutReference m_layoutReference;
     CString m_strPortName;
-    EcuLink m_link;
+    tarvex::EcuLink m_link;
 
     // What the link is doing, told by the worker (link/LinkStatus.h), and
     // what the window shows of it: the status line under the port list, its
     // font, and whether the telemetry readouts are greyed as stale.
-    LinkStatus m_linkStatus;
+    tarvex::LinkStatus m_linkStatus;
     CFont m_fontStatus;
     BOOL m_bTelemetryStale = TRUE;
 
     // The link worker's thread: its stop request and its end. Declared last
     // so that it is stopped before anything it uses is destroyed, should the
     // window never have been destroyed.
-    WorkerThread m_worker;
+    tarvex::WorkerThread m_worker;
 
   protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -146,8 +146,8 @@ class CTarvexDlg : public CDialog {
     // the new one: commands meant for one controller never reach another.
     void ReturnToLockedPhase();
     [[nodiscard]] bool EndingNeedsConfirmation() const;
-    [[nodiscard]] panel::LayoutAnchor AnchorOf(CWnd& child, const char* className, int clientWidth,
-                                               int clientHeight) const;
+    [[nodiscard]] tarvex::panel::LayoutAnchor AnchorOf(CWnd& child, const char* className,
+                                                       int clientWidth, int clientHeight) const;
     void SetActionButtonsEnabled(BOOL enabled);
     // Closes the open port, if any, under the port lock; true when one was open.
     bool ClosePort();
@@ -160,4 +160,4 @@ class CTarvexDlg : public CDialog {
     bool m_bAskingToClose = false;  // the close question is open
 };
 
-static_assert(LinkOwner<CTarvexDlg>, "the panel must provide what the link worker uses");
+static_assert(tarvex::LinkOwner<CTarvexDlg>, "the panel must provide what the link worker uses");

@@ -9,6 +9,8 @@
 #include "panel/TarvexApp.h"
 #include "panel/resources/PanelResources.h"
 
+using namespace tarvex;
+
 namespace {
 
 CTarvexApp theApp;

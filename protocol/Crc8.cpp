@@ -7,6 +7,8 @@
 
 #include "protocol/Crc8.h"
 
+namespace tarvex {
+
 namespace {
 
 constexpr std::uint8_t kReflectedPolynomial = 0x8C;
@@ -48,3 +50,5 @@ std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t count) noexcept {
     }
     return crc;
 }
+
+}  // namespace tarvex

@@ -6,4 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tarvex {
+
 [[nodiscard]] std::uint8_t Crc8(const std::uint8_t* bytes, std::size_t count) noexcept;
+
+}  // namespace tarvex

@@ -10,6 +10,8 @@
 
 #include "protocol/WireCodes.h"
 
+namespace tarvex {
+
 namespace {
 
 // Telemetry frame: byte 0 carries the sync nibble and the frame type, bytes
@@ -34,7 +36,7 @@ constexpr std::uint8_t kRpmAccMin = 10;
 constexpr std::uint8_t kRpmAccMax = 70;
 constexpr std::int16_t kTemperatureOffset = 50;
 
-using namespace wire;
+using namespace tarvex::wire;
 constexpr std::uint16_t kOneFrame = 4;
 constexpr std::uint16_t kTwoFrames = 8;
 
@@ -190,3 +192,5 @@ std::uint16_t EcuLink::BuildCommandFrames(const std::uint8_t** start) noexcept {
     }
     return kOneFrame;
 }
+
+}  // namespace tarvex

@@ -14,6 +14,8 @@
 #include "protocol/Crc8.h"
 #include "protocol/RelaxedAtomic.h"
 
+namespace tarvex {
+
 struct EcuLink {
     EcuLink() noexcept = default;
     EcuLink(const EcuLink&) = delete;
@@ -63,3 +65,5 @@ struct EcuLink {
     // bytes to send, 4 or 8; *start (when given) receives txFrame.
     [[nodiscard]] std::uint16_t BuildCommandFrames(const std::uint8_t** start = nullptr) noexcept;
 };
+
+}  // namespace tarvex

@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+namespace tarvex {
+
 namespace {
 
 // Large enough for any 64-bit number with sign, point, decimals and '%'.
@@ -102,3 +104,5 @@ std::array<Readout, kReadoutCount> ReadoutTexts(const EcuLink& link) {
         {1033, ProtocolVersionText(link)},
     }};
 }
+
+}  // namespace tarvex

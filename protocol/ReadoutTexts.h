@@ -13,6 +13,8 @@
 
 #include "protocol/EcuLink.h"
 
+namespace tarvex {
+
 // Names by engine state, error code and switch position; a value past the
 // end of its table shows as kUnknownName.
 inline constexpr std::array<std::string_view, 20> StateNames = {
@@ -72,3 +74,5 @@ inline constexpr std::size_t kReadoutCount = 15;
 // current, throttle, maximum pump voltage, ignition pump voltage, maximum
 // speed, rpm acceleration, protocol version.
 [[nodiscard]] std::array<Readout, kReadoutCount> ReadoutTexts(const EcuLink& link);
+
+}  // namespace tarvex

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace tarvex {
+
 template <typename T>
 class RelaxedAtomic {
   public:
@@ -25,3 +27,5 @@ class RelaxedAtomic {
     static_assert(std::atomic<T>::is_always_lock_free, "a shared field must be lock-free");
     std::atomic<T> value_;
 };
+
+}  // namespace tarvex

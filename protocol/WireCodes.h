@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tarvex {
+
 namespace wire {
 
 // Command frame: start mark, command, value, checksum of command and value.
@@ -37,3 +39,5 @@ inline constexpr std::uint8_t kRate50HzRequest = 8;
 inline constexpr std::uint8_t kRate100HzRequest = 9;
 
 }  // namespace wire
+
+}  // namespace tarvex

@@ -11,6 +11,8 @@
 #include "controls/StickLogic.h"
 #include "platform/ui/Afx.h"
 
+using namespace tarvex;
+
 namespace {
 
 constexpr int kStickId = 1008;

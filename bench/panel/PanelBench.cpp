@@ -21,6 +21,8 @@
 #include "panel/TarvexDlg.h"
 #include "panel/resources/PanelResources.h"
 
+using namespace tarvex;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -9,6 +9,8 @@
 
 #include "platform/ui/Afx.h"
 
+using namespace tarvex;
+
 namespace {
 
 class BaseDlg : public CDialog {

@@ -10,6 +10,8 @@
 
 #include "protocol/EcuLink.h"
 
+using namespace tarvex;
+
 namespace {
 
 constexpr std::size_t kStreamBytes = 1 << 16;

@@ -4,5 +4,9 @@
 
 #include <cstddef>
 
+namespace tarvex {
+
 extern const unsigned char kApplicationIconPng[];
 extern const std::size_t kApplicationIconPngSize;
+
+}  // namespace tarvex

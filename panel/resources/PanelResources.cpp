@@ -4,9 +4,11 @@
 #include "panel/resources/IconData.h"
 #include "platform/ui/Resources.h"
 
+namespace tarvex {
+
 namespace {
 
-using platform::DialogItemTemplate;
+using tarvex::platform::DialogItemTemplate;
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kDropList =
@@ -128,3 +130,5 @@ void RegisterPanelResources() {
     platform::RegisterStringResource(IDS_ABOUTBOX, "&About Tarvex...");
     platform::RegisterIconResource(IDR_MAINFRAME, kApplicationIconPng, kApplicationIconPngSize);
 }
+
+}  // namespace tarvex

@@ -4,8 +4,12 @@
 
 #include "platform/ui/Dialog.h"
 
+namespace tarvex {
+
 [[nodiscard]] platform::DialogTemplate PanelTemplate();
 [[nodiscard]] platform::DialogTemplate AboutTemplate();
 
 // Registers templates 102 and 100, string 101 and icon 128.
 void RegisterPanelResources();
+
+}  // namespace tarvex

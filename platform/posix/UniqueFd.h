@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace tarvex {
+
 class UniqueFd {
   public:
     UniqueFd() noexcept = default;
@@ -39,3 +41,5 @@ class UniqueFd {
   private:
     int fd_ = -1;
 };
+
+}  // namespace tarvex

@@ -17,6 +17,8 @@
 #include "platform/posix/UniqueFd.h"
 #endif
 
+namespace tarvex {
+
 class DeviceWatch {
   public:
     // Watches each folder for entries created, deleted or moved in or out,
@@ -70,3 +72,5 @@ class DeviceWatch {
     std::thread thread_;
 #endif
 };
+
+}  // namespace tarvex

@@ -5,6 +5,8 @@
 // made to pass every byte value unchanged in both directions.
 #pragma once
 
+namespace tarvex {
+
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
 
@@ -19,3 +21,5 @@ struct LineSettings {
     // either direction. Applying false switches every kind off.
     bool flowControl = false;
 };
+
+}  // namespace tarvex

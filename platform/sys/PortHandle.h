@@ -10,6 +10,8 @@
 
 #include "platform/sys/SerialPort.h"
 
+namespace tarvex {
+
 class PortHandle {
   public:
     PortHandle() noexcept = default;
@@ -45,3 +47,5 @@ class PortHandle {
     std::unique_ptr<SerialPort> owned_;
     std::atomic<SerialPort*> current_{nullptr};
 };
+
+}  // namespace tarvex

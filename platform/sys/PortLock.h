@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace tarvex {
+
 class PortLock {
   public:
     PortLock() noexcept = default;
@@ -62,3 +64,5 @@ class PortLockGuard {
   private:
     PortLock& lock_;
 };
+
+}  // namespace tarvex

@@ -36,6 +36,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarvex {
+
 inline constexpr std::size_t kMaxPortNameLength = 255;
 
 [[nodiscard]] bool IsSafePortName(std::string_view name);
@@ -117,3 +119,5 @@ class PortRegistry {
     bool open_ = false;
     std::vector<std::string> names_;
 };
+
+}  // namespace tarvex

@@ -15,6 +15,8 @@
 #include "platform/posix/UniqueFd.h"
 #endif
 
+namespace tarvex {
+
 // The context of one kind of I/O on a port (reads or writes): what the last
 // operation transferred and, when it failed, why. Operations finish before
 // they return, so a context is free for reuse as soon as the call is done.
@@ -91,3 +93,5 @@ class SerialPort {
     std::vector<std::uint8_t> unsent_;  // the rest of a write taken in part
 #endif
 };
+
+}  // namespace tarvex

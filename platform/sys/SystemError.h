@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tarvex {
+
 // The system's own text for `code`.
 [[nodiscard]] std::string SystemErrorText(int code);
 
@@ -16,3 +18,5 @@
 
 // A code for which IsPermissionError is true.
 [[nodiscard]] int PermissionErrorCode() noexcept;
+
+}  // namespace tarvex

@@ -19,6 +19,8 @@
 #include "platform/sys/PortRegistry.h"
 #include "platform/sys/SerialPort.h"
 
+namespace tarvex {
+
 // The system's sources of the port list for the program named `program`,
 // which names its virtual ports folder where the system has one.
 [[nodiscard]] PortSources SystemPortSources(std::string_view program);
@@ -38,3 +40,5 @@
 // have changed, without saying what changed; the watch ends with its object.
 [[nodiscard]] std::unique_ptr<DeviceWatch> WatchPorts(const PortSources& sources,
                                                       std::function<void()> onChange);
+
+}  // namespace tarvex

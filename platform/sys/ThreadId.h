@@ -5,4 +5,8 @@
 
 #include <cstdint>
 
+namespace tarvex {
+
 [[nodiscard]] std::uint32_t CurrentThreadId() noexcept;
+
+}  // namespace tarvex

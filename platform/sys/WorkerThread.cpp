@@ -4,6 +4,8 @@
 
 #include "platform/sys/ThreadId.h"
 
+namespace tarvex {
+
 void StopSignal::Request() noexcept {
     {
         std::lock_guard lock(mutex_);
@@ -49,3 +51,5 @@ void WorkerThread::Stop() noexcept {
     signal_.Request();
     thread_.join();
 }
+
+}  // namespace tarvex

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+namespace tarvex {
+
 class StopSignal {
   public:
     void Request() noexcept;
@@ -60,3 +62,5 @@ class WorkerThread {
     StopSignal signal_;
     std::thread thread_;
 };
+
+}  // namespace tarvex

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace platform {
+namespace tarvex::platform {
 
 namespace {
 
@@ -19,4 +19,4 @@ RECT LogicalToDevice(const RECT& logical, const PixelMapping& m) noexcept {
                 Edge(logical.bottom, m.logicalY, m.deviceY, m.ratio)};
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -5,7 +5,7 @@
 
 #include "platform/ui/WinUser.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 struct PixelMapping {
     int logicalX;  // one point in both systems: a window's origin
@@ -20,4 +20,4 @@ struct PixelMapping {
 // device pixels that show it.
 [[nodiscard]] RECT LogicalToDevice(const RECT& logical, const PixelMapping& mapping) noexcept;
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -38,7 +38,7 @@ class CDialog : public CWnd {
   public:
     CDialog() = default;
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
-    CDialog(const platform::DialogTemplate& tmpl, CWnd* parent);
+    CDialog(const tarvex::platform::DialogTemplate& tmpl, CWnd* parent);
 
     virtual INT_PTR DoModal();  // -1 when the template is missing
     void EndDialog(int result);
@@ -46,7 +46,7 @@ class CDialog : public CWnd {
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     // Converts a rectangle from dialog units to pixels with this dialog's font.
     void MapDialogRect(LPRECT rect) const;
-    [[nodiscard]] platform::DialogBaseUnits GetBaseUnits() const;
+    [[nodiscard]] tarvex::platform::DialogBaseUnits GetBaseUnits() const;
 
   protected:
     virtual void DoDataExchange(CDataExchange* dx);
@@ -61,7 +61,7 @@ class CDialog : public CWnd {
     DECLARE_MESSAGE_MAP()
 
   private:
-    const platform::DialogTemplate* m_pTemplate = nullptr;  // when given directly
+    const tarvex::platform::DialogTemplate* m_pTemplate = nullptr;  // when given directly
 };
 
 // Ends every dialog that runs modally, the innermost first, each as

@@ -4,7 +4,7 @@
 
 #include "platform/ui/DialogUnits.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 LOGFONT TemplateLogFont(const DialogTemplate& tmpl) {
     LOGFONT lf{};
@@ -15,4 +15,4 @@ LOGFONT TemplateLogFont(const DialogTemplate& tmpl) {
     return lf;
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -8,7 +8,7 @@
 
 #include "platform/ui/WinUser.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 // One control of a template, in dialog units. Class names: "Button",
 // "Static", "Edit", "ComboBox", "msctls_updown32". A "Static" with SS_ICON
@@ -50,4 +50,4 @@ struct DialogTemplate {
 // The LOGFONT a template's font becomes.
 [[nodiscard]] LOGFONT TemplateLogFont(const DialogTemplate& tmpl);
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace tarvex::platform {
 
 int MulDiv(int a, int b, int c) noexcept {
     if (c == 0) {
@@ -42,4 +42,4 @@ LONG PointsToLogFontHeight(int points) noexcept {
     return -MulDiv(points, 96, 72);
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

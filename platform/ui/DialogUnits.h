@@ -5,7 +5,7 @@
 
 #include "platform/ui/WinUser.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 // a * b / c computed in 64 bits and rounded half away from zero; -1 when c is 0.
 [[nodiscard]] int MulDiv(int a, int b, int c) noexcept;
@@ -33,4 +33,4 @@ inline constexpr const char* kBaseUnitSample =
 // a negative LOGFONT height (character height rather than cell height).
 [[nodiscard]] LONG PointsToLogFontHeight(int points) noexcept;
 
-}  // namespace platform
+}  // namespace tarvex::platform

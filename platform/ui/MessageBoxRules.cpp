@@ -1,6 +1,6 @@
 #include "platform/ui/MessageBoxRules.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 namespace {
 
@@ -63,4 +63,4 @@ MessageBoxPlan PlanMessageBox(UINT type) {
     return plan;
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

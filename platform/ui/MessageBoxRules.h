@@ -44,7 +44,7 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 #endif
 
-namespace platform {
+namespace tarvex::platform {
 
 enum class MessageBoxIcon { None, Error, Question, Warning, Information };
 
@@ -68,4 +68,4 @@ struct MessageBoxPlan {
 // default beyond the last button is the first.
 [[nodiscard]] MessageBoxPlan PlanMessageBox(UINT type);
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -1,6 +1,8 @@
 #include "platform/ui/MessageMap.h"
 
-namespace platform {
+using namespace tarvex;
+
+namespace tarvex::platform {
 
 MessageKey KeyOf(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
     if (message == WM_COMMAND) {
@@ -25,7 +27,7 @@ const MsgMapEntry* FindMessageEntry(const MessageMap* map, UINT message, Message
     return nullptr;
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform
 
 const platform::MessageMap* CCmdTarget::GetThisMessageMap() {
     static const platform::MsgMapEntry entries[] = {{0, 0, 0, nullptr}};

@@ -25,7 +25,7 @@
 class CCmdTarget;
 class CWnd;
 
-namespace platform {
+namespace tarvex::platform {
 
 using MsgThunk = LRESULT (*)(CCmdTarget& target, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -139,7 +139,7 @@ template <auto F>
 LRESULT CtlColor(CCmdTarget& t, UINT message, WPARAM wp, LPARAM lp);
 
 }  // namespace msg
-}  // namespace platform
+}  // namespace tarvex::platform
 
 // Run-time class names (the dynamic declaration of a class).
 struct CRuntimeClass {
@@ -162,7 +162,7 @@ class CCmdTarget {
     CCmdTarget& operator=(const CCmdTarget&) = delete;
     virtual ~CCmdTarget() = default;
 
-    [[nodiscard]] virtual const platform::MessageMap* GetMessageMap() const {
+    [[nodiscard]] virtual const tarvex::platform::MessageMap* GetMessageMap() const {
         return GetThisMessageMap();
     }
     static const CRuntimeClass* GetThisClass();
@@ -175,36 +175,36 @@ class CCmdTarget {
     BOOL OnCmdMsg(UINT nID, int nCode);
 
   protected:
-    static const platform::MessageMap* GetThisMessageMap();
+    static const tarvex::platform::MessageMap* GetThisMessageMap();
 };
 
 #define DECLARE_MESSAGE_MAP()                                 \
   protected:                                                  \
-    static const ::platform::MessageMap* GetThisMessageMap(); \
+    static const ::tarvex::platform::MessageMap* GetThisMessageMap(); \
                                                               \
   public:                                                     \
-    [[nodiscard]] const ::platform::MessageMap* GetMessageMap() const override;
+    [[nodiscard]] const ::tarvex::platform::MessageMap* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                      \
-    const ::platform::MessageMap* theClass::GetMessageMap() const { \
+    const ::tarvex::platform::MessageMap* theClass::GetMessageMap() const { \
         return GetThisMessageMap();                                 \
     }                                                               \
-    const ::platform::MessageMap* theClass::GetThisMessageMap() {   \
+    const ::tarvex::platform::MessageMap* theClass::GetThisMessageMap() {   \
         using ThisClass = theClass;                                 \
         using TheBaseClass = baseClass;                             \
-        static const ::platform::MsgMapEntry messageEntries[] = {
+        static const ::tarvex::platform::MsgMapEntry messageEntries[] = {
 #define END_MESSAGE_MAP()                                                            \
     { 0, 0, 0, nullptr }                                                             \
     }                                                                                \
     ;                                                                                \
     static_assert(sizeof(ThisClass) > 0, "an empty table still names its class");    \
-    static const ::platform::MessageMap messageMap{&TheBaseClass::GetThisMessageMap, \
+    static const ::tarvex::platform::MessageMap messageMap{&TheBaseClass::GetThisMessageMap, \
                                                    &messageEntries[0]};              \
     return &messageMap;                                                              \
     }
 
 #define PLATFORM_MSG_ENTRY(message, code, id, kind, fn) \
-    {message, static_cast<UINT>(code), static_cast<UINT>(id), &::platform::msg::kind<fn>},
+    {message, static_cast<UINT>(code), static_cast<UINT>(id), &::tarvex::platform::msg::kind<fn>},
 
 // Window messages with their conventional handler names.
 #define ON_WM_PAINT() PLATFORM_MSG_ENTRY(WM_PAINT, 0, 0, Void, &ThisClass::OnPaint)

@@ -9,7 +9,7 @@
 #include "platform/ui/CString.h"
 #include "platform/ui/DialogTemplate.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 void RegisterDialogTemplate(UINT id, DialogTemplate tmpl);
 [[nodiscard]] const DialogTemplate* FindDialogTemplate(UINT id);
@@ -21,7 +21,7 @@ void RegisterStringResource(UINT id, std::string text);
 BOOL RegisterIconResource(UINT id, const unsigned char* fileData, std::size_t size);
 BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* argb);
 
-}  // namespace platform
+}  // namespace tarvex::platform
 
 // The string with this id; FALSE and an empty text when there is none.
 BOOL LoadStringResource(UINT id, CString& text);

@@ -1,6 +1,6 @@
 #include "platform/ui/UpDownSteps.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 int UpDownStepForHeldTime(int heldMs) noexcept {
     if (heldMs >= 5000) {
@@ -12,4 +12,4 @@ int UpDownStepForHeldTime(int heldMs) noexcept {
     return 1;
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -3,11 +3,11 @@
 // (1, then 5 after two seconds, then 20 after five).
 #pragma once
 
-namespace platform {
+namespace tarvex::platform {
 
 inline constexpr int kUpDownFirstRepeatMs = 400;
 inline constexpr int kUpDownRepeatMs = 100;
 
 [[nodiscard]] int UpDownStepForHeldTime(int heldMs) noexcept;
 
-}  // namespace platform
+}  // namespace tarvex::platform

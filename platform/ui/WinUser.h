@@ -27,7 +27,7 @@ inline constexpr UINT ID_HELP = 0xE146;
 
 #else
 
-namespace platform {
+namespace tarvex::platform {
 class NativeWindow;
 struct FontObject;
 struct BitmapObject;
@@ -36,18 +36,18 @@ struct PenObject;
 struct IconObject;
 struct MenuObject;
 class DeviceContext;
-}  // namespace platform
+}  // namespace tarvex::platform
 
 // Handles are opaque pointers to objects the framework owns.
-using HWND = platform::NativeWindow*;
-using HFONT = platform::FontObject*;
-using HBITMAP = platform::BitmapObject*;
-using HBRUSH = platform::BrushObject*;
-using HPEN = platform::PenObject*;
-using HICON = platform::IconObject*;
+using HWND = tarvex::platform::NativeWindow*;
+using HFONT = tarvex::platform::FontObject*;
+using HBITMAP = tarvex::platform::BitmapObject*;
+using HBRUSH = tarvex::platform::BrushObject*;
+using HPEN = tarvex::platform::PenObject*;
+using HICON = tarvex::platform::IconObject*;
 using HCURSOR = HICON;
-using HMENU = platform::MenuObject*;
-using HDC = platform::DeviceContext*;
+using HMENU = tarvex::platform::MenuObject*;
+using HDC = tarvex::platform::DeviceContext*;
 using DWORD_PTR = std::uintptr_t;
 using LONG = std::int32_t;
 using LPCSTR = const char*;

@@ -229,13 +229,13 @@ inline BOOL _TrackMouseEvent(LPTRACKMOUSEEVENT request) {
 #endif
 
 template <auto F>
-LRESULT platform::msg::Focus(CCmdTarget& t, UINT, WPARAM wp, LPARAM) {
+LRESULT tarvex::platform::msg::Focus(CCmdTarget& t, UINT, WPARAM wp, LPARAM) {
     (Self<F>(t).*F)(CWnd::FromHandle(reinterpret_cast<HWND>(wp)));
     return 0;
 }
 
 template <auto F>
-LRESULT platform::msg::CtlColor(CCmdTarget& t, UINT message, WPARAM wp, LPARAM lp) {
+LRESULT tarvex::platform::msg::CtlColor(CCmdTarget& t, UINT message, WPARAM wp, LPARAM lp) {
     const UINT kind = message == WM_CTLCOLORSTATIC ? CTLCOLOR_STATIC : CTLCOLOR_EDIT;
     return reinterpret_cast<LRESULT>((Self<F>(t).*F)(CDC::FromHandle(reinterpret_cast<HDC>(wp)),
                                                      CWnd::FromHandle(reinterpret_cast<HWND>(lp)),

@@ -6,6 +6,8 @@
 
 #include "ControlHost.h"
 
+using namespace tarvex;
+
 namespace tarvex::controls::test {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "ControlHost.h"
 #include "tests/support/CaseName.h"
 
+using namespace tarvex;
+
 namespace tarvex::controls::test {
 namespace {
 

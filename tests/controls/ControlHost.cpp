@@ -10,6 +10,8 @@
 
 #include "controls/DrawingHelpers.h"
 
+using namespace tarvex;
+
 namespace tarvex::controls::test {
 namespace {
 

@@ -7,6 +7,8 @@
 
 #include "tests/support/CaseName.h"
 
+using namespace tarvex;
+
 namespace tarvex::controls {
 namespace {
 

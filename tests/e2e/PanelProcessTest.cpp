@@ -19,6 +19,9 @@
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestUser.h"
 
+using namespace tarvex;
+using namespace tarvex::test;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -14,7 +14,9 @@
 #include "platform/ui/qt/NativeWindow.h"
 #include "tests/support/PanelHarness.h"
 
-namespace faults {
+using namespace tarvex;
+
+namespace tarvex::faults {
 using namespace tarvex::test;
 namespace {
 
@@ -297,4 +299,4 @@ TEST_F(PanelFaultTest, WithTheEngineStoppedOrNoPortOpenThePanelEndsAtOnce) {
 }
 
 }  // namespace
-}  // namespace faults
+}  // namespace tarvex::faults

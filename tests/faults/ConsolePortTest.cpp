@@ -11,7 +11,9 @@
 
 #include "tests/support/PanelHarness.h"
 
-namespace faults {
+using namespace tarvex;
+
+namespace tarvex::faults {
 using namespace tarvex::test;
 namespace {
 
@@ -99,4 +101,4 @@ TEST_F(StandInConsole, IsRefusedUnderANameOfTheDeviceFolderToo) {
 }
 
 }  // namespace
-}  // namespace faults
+}  // namespace tarvex::faults

@@ -16,7 +16,9 @@
 #include "platform/posix/UniqueFd.h"
 #include "tests/support/PanelHarness.h"
 
-namespace faults {
+using namespace tarvex;
+
+namespace tarvex::faults {
 using namespace tarvex::test;
 namespace {
 
@@ -266,4 +268,4 @@ TEST_F(LinkStatusLine, AChosenPortIsNamedAtOnceAndTheLeftOneNeverSpeaksForIt) {
 }
 
 }  // namespace
-}  // namespace faults
+}  // namespace tarvex::faults

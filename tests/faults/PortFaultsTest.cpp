@@ -13,7 +13,9 @@
 
 #include "tests/support/PanelHarness.h"
 
-namespace faults {
+using namespace tarvex;
+
+namespace tarvex::faults {
 using namespace tarvex::test;
 namespace {
 
@@ -465,4 +467,4 @@ TEST_F(AnotherController, TheSamePortPluggedBackKeepsItsCommands) {
 }
 
 }  // namespace
-}  // namespace faults
+}  // namespace tarvex::faults

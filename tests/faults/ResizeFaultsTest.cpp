@@ -4,7 +4,9 @@
 
 #include "tests/support/PanelHarness.h"
 
-namespace faults {
+using namespace tarvex;
+
+namespace tarvex::faults {
 using namespace tarvex::test;
 namespace {
 
@@ -172,4 +174,4 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 }  // namespace
-}  // namespace faults
+}  // namespace tarvex::faults

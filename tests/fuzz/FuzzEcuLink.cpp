@@ -19,6 +19,8 @@
 #include "protocol/EcuLink.h"
 #include "tests/support/ReferenceCrc8.h"
 
+using namespace tarvex;
+
 namespace {
 
 using tarvex::test::ReferenceCrc8;

@@ -8,7 +8,9 @@
 
 #include <cerrno>
 
-namespace link_status {
+using namespace tarvex;
+
+namespace tarvex::link_status {
 namespace {
 
 using namespace std::chrono_literals;
@@ -165,4 +167,4 @@ TEST(Reporter, ReportsEverySecondAndOnceWhenTelemetryGoesStale) {
 }
 
 }  // namespace
-}  // namespace link_status
+}  // namespace tarvex::link_status

@@ -15,6 +15,8 @@
 
 #include "link/LinkWorker.h"
 
+namespace tarvex::test {
+
 class LinkTestOwner {
   public:
     using Clock = std::chrono::steady_clock;
@@ -226,3 +228,5 @@ class LinkTestOwner {
     std::vector<UINT> handled_;
     std::thread ui_;  // last: starts after every member above exists
 };
+
+}  // namespace tarvex::test

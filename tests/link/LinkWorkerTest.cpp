@@ -13,6 +13,9 @@
 #include "tests/support/PtyPeer.h"
 #include "tools/ecusim/SimProtocol.h"
 
+using namespace tarvex;
+using namespace tarvex::test;
+
 namespace {
 
 using namespace std::chrono_literals;

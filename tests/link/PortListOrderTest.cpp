@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tarvex;
+
 namespace {
 
 using Names = std::vector<std::string>;

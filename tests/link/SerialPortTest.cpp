@@ -13,6 +13,9 @@
 #include "platform/sys/posix/TermiosSettings.h"
 #include "tests/support/PtyPeer.h"
 
+using namespace tarvex;
+using namespace tarvex::test;
+
 namespace {
 
 using namespace std::chrono_literals;

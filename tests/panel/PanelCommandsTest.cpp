@@ -11,7 +11,9 @@
 #include "panel/PanelLogic.h"
 #include "tests/support/PanelHarness.h"
 
-namespace panel_test {
+using namespace tarvex;
+
+namespace tarvex::panel_test {
 using namespace tarvex::test;
 namespace {
 
@@ -314,4 +316,4 @@ TEST(PanelUpdateRate, TheChosenEntryIsTheRateAndAResetShowsIt) {
 }
 
 }  // namespace
-}  // namespace panel_test
+}  // namespace tarvex::panel_test

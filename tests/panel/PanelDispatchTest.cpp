@@ -10,7 +10,9 @@
 
 #include "tests/support/PanelHarness.h"
 
-namespace panel_test {
+using namespace tarvex;
+
+namespace tarvex::panel_test {
 using namespace tarvex::test;
 namespace {
 
@@ -344,4 +346,4 @@ TEST(PanelRefresh, ActionButtonsFollowStateZeroAndAreLeftAloneWhenUnchanged) {
 }
 
 }  // namespace
-}  // namespace panel_test
+}  // namespace tarvex::panel_test

@@ -13,7 +13,9 @@
 
 #include "tests/support/PanelHarness.h"
 
-namespace panel_test {
+using namespace tarvex;
+
+namespace tarvex::panel_test {
 using namespace tarvex::test;
 namespace {
 
@@ -391,4 +393,4 @@ TEST(PanelLayout, RestoreAndMaximiseScaleThroughTheRealWindow) {
 }
 
 }  // namespace
-}  // namespace panel_test
+}  // namespace tarvex::panel_test

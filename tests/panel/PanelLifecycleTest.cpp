@@ -15,7 +15,9 @@
 #include "tests/support/PanelHarness.h"
 #include "tests/support/PtyPeer.h"
 
-namespace panel_test {
+using namespace tarvex;
+
+namespace tarvex::panel_test {
 using namespace tarvex::test;
 namespace {
 
@@ -332,4 +334,4 @@ TEST(PanelEnter, OnAFocusedPushButtonClicksItInsteadOfEnding) {
 }
 
 }  // namespace
-}  // namespace panel_test
+}  // namespace tarvex::panel_test

@@ -4,11 +4,13 @@
 
 #include <utility>
 
+using namespace tarvex;
+
 namespace {
 
-using panel::kIgnPumpRule;
-using panel::kRpmAccRule;
-using panel::SettingRule;
+using tarvex::panel::kIgnPumpRule;
+using tarvex::panel::kRpmAccRule;
+using tarvex::panel::SettingRule;
 
 struct StepCase {
     const char* what;

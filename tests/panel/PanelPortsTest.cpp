@@ -17,7 +17,9 @@
 #include "tests/support/PanelHarness.h"
 #include "tests/support/PtyPeer.h"
 
-namespace panel_test {
+using namespace tarvex;
+
+namespace tarvex::panel_test {
 using namespace tarvex::test;
 namespace {
 
@@ -246,7 +248,7 @@ TEST_F(PanelPorts, TheRateListShowsTheRateAskedForAndEveryPickIsTaken) {
         panel.m_link.protocolVersion = 1;
         panel.m_link.updateRate = 0;
         auto* list = qobject_cast<QComboBox*>(panel.m_cbUpdateRate.GetWidget());
-        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 2));
+        ASSERT_TRUE(test::PickWithTheMouse(*list, 2));
         EXPECT_EQ(panel.m_link.rateSelection, 2);
         EXPECT_TRUE(LineCarries(Peer("P1"), kAsk100Hz));
 
@@ -257,7 +259,7 @@ TEST_F(PanelPorts, TheRateListShowsTheRateAskedForAndEveryPickIsTaken) {
         EXPECT_EQ(panel.m_link.rateSelection, 2);
         EXPECT_TRUE(LineCarries(Peer("P2"), kAsk100Hz));
 
-        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 0));
+        ASSERT_TRUE(test::PickWithTheMouse(*list, 0));
         EXPECT_EQ(panel.m_link.rateSelection, 0);
         EXPECT_FALSE(LineCarries(Peer("P2"), kAsk100Hz, milliseconds(300)))
             << "the controller is still asked for 100 Hz after the operator chose 20 Hz";
@@ -268,7 +270,7 @@ TEST_F(PanelPorts, TheRateListShowsTheRateAskedForAndEveryPickIsTaken) {
         panel.m_cbUpdateRate.SetCurSel(2);
         ASSERT_EQ(panel.m_link.rateSelection, 0) << "a program selection changes no rate";
         EXPECT_TRUE(LineCarries(Peer("P2"), kAsk20Hz));
-        ASSERT_TRUE(test_support::PickWithTheMouse(*list, 2));
+        ASSERT_TRUE(test::PickWithTheMouse(*list, 2));
         EXPECT_EQ(panel.m_link.rateSelection, 2);
         EXPECT_FALSE(LineCarries(Peer("P2"), kAsk20Hz, milliseconds(300)));
     });
@@ -333,4 +335,4 @@ TEST_F(PanelPorts, APortChangeDuringADragLocksTheStickAtZero) {
 }
 
 }  // namespace
-}  // namespace panel_test
+}  // namespace tarvex::panel_test

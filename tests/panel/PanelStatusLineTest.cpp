@@ -10,7 +10,9 @@
 #include "tests/support/PanelHarness.h"
 #include "link/LinkStatus.h"
 
-namespace panel_test {
+using namespace tarvex;
+
+namespace tarvex::panel_test {
 using namespace tarvex::test;
 namespace {
 
@@ -66,4 +68,4 @@ TEST(PanelStatusLine, FitsBetweenThePortListAndEnableCtrlAtEverySize) {
 }
 
 }  // namespace
-}  // namespace panel_test
+}  // namespace tarvex::panel_test

@@ -12,6 +12,8 @@
 #include "platform/sys/posix/VirtualPorts.h"
 #include "panel/resources/PanelResources.h"
 
+using namespace tarvex;
+
 // Under ThreadSanitizer: a maximised panel is large enough for Qt to split
 // its image conversions over Qt's own thread pool. Qt is not instrumented, so
 // the hand-over of that work is invisible and its allocations and copies

@@ -13,7 +13,9 @@
 
 #include "TestDialog.h"
 
-namespace platform::test {
+using namespace tarvex;
+
+namespace tarvex::platform::test {
 namespace {
 
 // Character heights of the fonts that a panel's layout gives its controls
@@ -210,4 +212,4 @@ TEST(ControlSizes, AnIconControlShowsTheWholeImage) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

@@ -10,7 +10,9 @@
 #include "TestDialog.h"
 #include "platform/ui/UpDownSteps.h"
 
-namespace platform::test {
+using namespace tarvex;
+
+namespace tarvex::platform::test {
 namespace {
 
 DialogTemplate ControlsTemplate() {
@@ -93,13 +95,13 @@ TEST(ComboBox, EveryPickWithTheMouseNotifiesTheEntryAlreadyShownIncluded) {
         box.SetCurSel(0);
         auto* widget = qobject_cast<QComboBox*>(box.GetWidget());
         for (const int index : {2, 2, 0, 0}) {
-            ASSERT_TRUE(test_support::PickWithTheMouse(*widget, index)) << index;
+            ASSERT_TRUE(tarvex::test::PickWithTheMouse(*widget, index)) << index;
             picked.push_back(box.GetCurSel());
         }
         // A program selection in between still keeps quiet, and the pick of
         // the entry it selected is reported.
         box.SetCurSel(1);
-        ASSERT_TRUE(test_support::PickWithTheMouse(*widget, 1));
+        ASSERT_TRUE(tarvex::test::PickWithTheMouse(*widget, 1));
         picked.push_back(box.GetCurSel());
         d.EndDialog(IDOK);
     };
@@ -234,9 +236,9 @@ TEST(Button, ClickNotifiesAndStateFollowsEnableAndShow) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test
 
-namespace platform::test {
+namespace tarvex::platform::test {
 namespace {
 
 // Counts the paints a widget receives.
@@ -282,4 +284,4 @@ TEST(Edit, RewritingTheSameTextCostsNoRepaint) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

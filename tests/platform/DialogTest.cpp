@@ -12,7 +12,9 @@
 #include "TestDialog.h"
 #include "platform/ui/qt/GdiObjects.h"
 
-namespace platform::test {
+using namespace tarvex;
+
+namespace tarvex::platform::test {
 namespace {
 
 DialogTemplate FormTemplate() {
@@ -302,4 +304,4 @@ TEST(SystemMenu, WindowWithoutSystemMenuStyleHasNone) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

@@ -4,7 +4,9 @@
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/UpDownSteps.h"
 
-namespace platform {
+using namespace tarvex;
+
+namespace tarvex::platform {
 namespace {
 
 struct MulDivCase {
@@ -89,4 +91,4 @@ TEST(LogicalToDevice, ScalesAboutTheSharedOriginAndRoundsEachEdge) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -12,7 +12,9 @@
 #include "TestDialog.h"
 #include "platform/ui/qt/GdiObjects.h"
 
-namespace platform::test {
+using namespace tarvex;
+
+namespace tarvex::platform::test {
 namespace {
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -388,4 +390,4 @@ TEST(Icon, DrawIconPlacesTheImageAndSystemMetricsGiveItsSize) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

@@ -2,7 +2,9 @@
 
 #include "platform/ui/MessageBoxRules.h"
 
-namespace platform {
+using namespace tarvex;
+
+namespace tarvex::platform {
 namespace {
 
 struct PlanCase {
@@ -83,4 +85,4 @@ TEST(MessageBoxPlan, ButtonTextsCarryTheirMnemonics) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -16,7 +16,9 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/qt/NativeWindow.h"
 
-namespace platform::test {
+using namespace tarvex;
+
+namespace tarvex::platform::test {
 namespace {
 
 constexpr UINT_PTR kOwnerTimer = 5;
@@ -205,4 +207,4 @@ TEST(MessageBox, ShowsItsTextWholeAboveTheButtonsCentredOverItsOwner) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

@@ -7,6 +7,8 @@
 
 #include "platform/ui/Afx.h"
 
+using namespace tarvex;
+
 namespace {
 
 constexpr UINT kUpdate = WM_USER + 1;

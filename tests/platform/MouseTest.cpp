@@ -11,7 +11,9 @@
 
 #include "TestDialog.h"
 
-namespace platform::test {
+using namespace tarvex;
+
+namespace tarvex::platform::test {
 namespace {
 
 class Tracker : public CWnd {
@@ -251,4 +253,4 @@ TEST(Cursor, ConfinementNeedsX11AndReleaseAlwaysSucceeds) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

@@ -12,7 +12,9 @@
 #include "TestDialog.h"
 #include "platform/ui/qt/TerminationSignals.h"
 
-namespace platform::test {
+using namespace tarvex;
+
+namespace tarvex::platform::test {
 namespace {
 
 struct SignalCase {
@@ -91,4 +93,4 @@ TEST(TerminationSignals, AnIgnoredSignalStaysIgnoredAndDispositionsComeBack) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

@@ -8,7 +8,7 @@
 
 #include "platform/ui/Afx.h"
 
-namespace platform::test {
+namespace tarvex::platform::test {
 
 struct Received {
     UINT message;
@@ -85,4 +85,4 @@ class TestDialog : public CDialog {
     using CDialog::OnCancel;
 };
 
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

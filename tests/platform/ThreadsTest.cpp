@@ -8,7 +8,9 @@
 
 #include "TestDialog.h"
 
-namespace platform::test {
+using namespace tarvex;
+
+namespace tarvex::platform::test {
 namespace {
 
 constexpr UINT kUpdate = WM_USER + 1;
@@ -125,4 +127,4 @@ TEST(Timers, RefusesTimerProcedures) {
 }
 
 }  // namespace
-}  // namespace platform::test
+}  // namespace tarvex::platform::test

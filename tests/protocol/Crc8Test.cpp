@@ -10,6 +10,8 @@
 #include "protocol/EcuLink.h"
 #include "tests/support/FrameHelpers.h"
 
+using namespace tarvex;
+
 namespace {
 
 using tarvex::test::ReferenceCrc8;

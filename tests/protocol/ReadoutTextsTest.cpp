@@ -10,6 +10,8 @@
 #include "protocol/ReadoutTexts.h"
 #include "tests/support/FrameHelpers.h"
 
+using namespace tarvex;
+
 namespace {
 
 std::map<int, std::string> ById(const EcuLink& link) {

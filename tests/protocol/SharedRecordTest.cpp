@@ -16,6 +16,8 @@
 #include "protocol/ReadoutTexts.h"
 #include "tests/support/FrameHelpers.h"
 
+using namespace tarvex;
+
 namespace {
 
 using tarvex::test::Frame;

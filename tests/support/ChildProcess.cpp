@@ -13,6 +13,8 @@
 #include <thread>
 #include <utility>
 
+using namespace tarvex;
+
 extern char** environ;
 
 namespace tarvex::test {

@@ -7,7 +7,7 @@
 #include <QComboBox>
 #include <QTest>
 
-namespace test_support {
+namespace tarvex::test {
 
 // True once the list has closed on the pick.
 [[nodiscard]] inline bool PickWithTheMouse(QComboBox& box, int index) {
@@ -25,4 +25,4 @@ namespace test_support {
     return QTest::qWaitFor([&] { return !view->isVisible(); }, 2000);
 }
 
-}  // namespace test_support
+}  // namespace tarvex::test

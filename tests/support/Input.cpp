@@ -5,6 +5,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+using namespace tarvex;
+
 namespace tarvex::test {
 
 void ClickAt(CWnd& control, QPoint point) {

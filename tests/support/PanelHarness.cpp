@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace tarvex;
+
 namespace tarvex::test {
 
 INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end) {

@@ -21,6 +21,8 @@
 #include "platform/sys/posix/TermiosSettings.h"
 #include "platform/posix/UniqueFd.h"
 
+namespace tarvex::test {
+
 class PtyPeer {
   public:
     PtyPeer() {
@@ -157,3 +159,5 @@ class TempFolder {
   private:
     std::string path_;
 };
+
+}  // namespace tarvex::test

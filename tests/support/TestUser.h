@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace tarvex::test {
+
 struct TestUser {
     uid_t uid = 0;
     gid_t gid = 0;
@@ -47,3 +49,5 @@ inline bool BecomeUser(const TestUser& user) {
     return ::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0 &&
            ::geteuid() == user.uid;
 }
+
+}  // namespace tarvex::test

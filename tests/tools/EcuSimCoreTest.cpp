@@ -9,9 +9,11 @@
 #include "tools/ecusim/EngineModel.h"
 #include "tools/ecusim/SimProtocol.h"
 
+using namespace tarvex;
+
 namespace {
 
-using namespace ecusim;
+using namespace tarvex::ecusim;
 
 // Feeds a frame to a fresh record; true when the record accepted it.
 bool Decode(const TelemetryFrame& frame, EcuLink& link) {

@@ -18,6 +18,9 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PtyPeer.h"
 
+using namespace tarvex;
+using namespace tarvex::test;
+
 namespace {
 
 using namespace std::chrono_literals;

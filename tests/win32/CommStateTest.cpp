@@ -11,6 +11,8 @@
 #include "platform/sys/win32/CommState.h"
 #include "tests/support/LinkLine.h"
 
+using namespace tarvex;
+
 namespace {
 
 using tarvex::test::LinkLine;

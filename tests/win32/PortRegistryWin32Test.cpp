@@ -10,6 +10,8 @@
 
 #include "platform/sys/PortRegistry.h"
 
+using namespace tarvex;
+
 namespace {
 
 TEST(PortNamesWin32Test, NameMapsToDevicePathOrToNothing) {

@@ -17,6 +17,8 @@
 #include "platform/sys/SerialPort.h"
 #include "tests/support/LinkLine.h"
 
+using namespace tarvex;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -4,6 +4,8 @@
 
 #include "protocol/WireCodes.h"
 
+namespace tarvex {
+
 namespace ecusim {
 
 namespace {
@@ -166,3 +168,5 @@ void EngineModel::Publish() {
 }
 
 }  // namespace ecusim
+
+}  // namespace tarvex

@@ -7,6 +7,8 @@
 
 #include "tools/ecusim/SimProtocol.h"
 
+namespace tarvex {
+
 namespace ecusim {
 
 enum EngineState : std::uint8_t {
@@ -66,3 +68,5 @@ class EngineModel {
 };
 
 }  // namespace ecusim
+
+}  // namespace tarvex

@@ -3,6 +3,8 @@
 #include "protocol/Crc8.h"
 #include "protocol/WireCodes.h"
 
+namespace tarvex {
+
 namespace ecusim {
 
 namespace {
@@ -81,3 +83,5 @@ std::optional<Command> CommandDecoder::Feed(std::uint8_t byte) {
 }
 
 }  // namespace ecusim
+
+}  // namespace tarvex

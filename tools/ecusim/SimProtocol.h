@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace tarvex {
+
 namespace ecusim {
 
 // What the controller reports, in the units of the wire.
@@ -56,3 +58,5 @@ class CommandDecoder {
 };
 
 }  // namespace ecusim
+
+}  // namespace tarvex

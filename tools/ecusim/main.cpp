@@ -28,6 +28,8 @@
 #include "tools/ecusim/EngineModel.h"
 #include "tools/ecusim/SimProtocol.h"
 
+using namespace tarvex;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace tarvex {
+
 namespace {
 
 // On a followed folder: its entries, and the folder itself going.
@@ -196,3 +198,5 @@ bool DeviceWatch::PlaceWatches() {
     }
     return foundAgain;
 }
+
+}  // namespace tarvex

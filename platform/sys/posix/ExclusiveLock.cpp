@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace tarvex {
+
 bool LockExclusive(int fd, int& error) {
     int result;
     do {
@@ -38,3 +40,5 @@ bool ReleaseAbandonedExclusiveMode(int fd) noexcept {
     ::flock(fd, LOCK_UN);
     return cleared;
 }
+
+}  // namespace tarvex

@@ -4,6 +4,8 @@
 // SerialPort because both are properties of the device, not of the I/O.
 #pragma once
 
+namespace tarvex {
+
 // Takes both locks on `fd`. On failure returns false with `error` set:
 // EWOULDBLOCK when another open of the device holds the lock.
 [[nodiscard]] bool LockExclusive(int fd, int& error);
@@ -21,3 +23,5 @@ void UnlockExclusive(int fd) noexcept;
 // program out. Clears the mode then; true when it did. A live holder always
 // holds the lock while the mode is set, so it is never disturbed.
 bool ReleaseAbandonedExclusiveMode(int fd) noexcept;
+
+}  // namespace tarvex

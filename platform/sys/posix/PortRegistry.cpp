@@ -14,6 +14,8 @@
 #include "platform/sys/posix/PrivateFolder.h"
 #include "platform/sys/posix/TerminalDevices.h"
 
+namespace tarvex {
+
 namespace {
 
 struct DirCloser {
@@ -321,3 +323,5 @@ void PortRegistry::Close() noexcept {
     open_ = false;
     names_.clear();
 }
+
+}  // namespace tarvex

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+namespace tarvex {
+
 namespace {
 
 bool OwnedAndClosedToOthers(int fd) {
@@ -48,3 +50,5 @@ UniqueFd OpenPrivateFolder(const std::string& path) {
     }
     return folder;
 }
+
+}  // namespace tarvex

@@ -8,9 +8,13 @@
 
 #include "platform/posix/UniqueFd.h"
 
+namespace tarvex {
+
 // Opens `path` for reading its entries when it and the folder holding it
 // are real directories (no symbolic link at either), owned by this
 // process's effective user and writable by no one else. An invalid
 // descriptor otherwise. Both checks are made on the opened folders, so
 // that nothing can be swapped in between the check and the use.
 [[nodiscard]] UniqueFd OpenPrivateFolder(const std::string& path);
+
+}  // namespace tarvex

@@ -10,6 +10,8 @@
 #include "platform/sys/posix/ExclusiveLock.h"
 #include "platform/sys/posix/TermiosSettings.h"
 
+namespace tarvex {
+
 namespace {
 
 OpenError ClassifyOpenError(int error) {
@@ -174,3 +176,5 @@ bool SerialPort::Write(const std::uint8_t* bytes, std::size_t count, IoContext& 
     io.transferred = count;
     return true;
 }
+
+}  // namespace tarvex

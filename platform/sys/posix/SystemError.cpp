@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace tarvex {
+
 std::string SystemErrorText(int code) {
     char buffer[256] = {};
     // The GNU strerror_r returns the message, which may not be in `buffer`.
@@ -20,3 +22,5 @@ int LastSystemError() noexcept {
 int PermissionErrorCode() noexcept {
     return EACCES;
 }
+
+}  // namespace tarvex

@@ -14,6 +14,8 @@
 #include "platform/sys/posix/PrivateFolder.h"
 #include "platform/sys/posix/VirtualPorts.h"
 
+namespace tarvex {
+
 namespace {
 
 bool MakeFolder(const std::string& path) {
@@ -127,3 +129,5 @@ std::unique_ptr<DeviceWatch> WatchPorts(const PortSources& sources,
     }
     return std::make_unique<DeviceWatch>(folders, std::move(onChange));
 }
+
+}  // namespace tarvex

@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 
+namespace tarvex {
+
 namespace {
 
 struct DirCloser {
@@ -133,3 +135,5 @@ std::vector<dev_t> ControllingTerminals(const std::string& procFolder) {
     }
     return terminals;
 }
+
+}  // namespace tarvex

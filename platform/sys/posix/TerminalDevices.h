@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tarvex {
+
 // One line of the kernel's terminal driver table (/proc/tty/drivers): the
 // device name prefix, the major number, the range of minors and the type
 // ("serial", "pty:slave", "console", "system:...").
@@ -49,3 +51,5 @@ struct TerminalDriver {
 
 // Parses the tty field of one /proc/<pid>/stat line; 0 when it has none.
 [[nodiscard]] dev_t ControllingTerminalOfStatLine(std::string_view line);
+
+}  // namespace tarvex

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace tarvex {
+
 namespace {
 
 int Ioctl(int fd, unsigned long request, int* arg) {
@@ -212,3 +214,5 @@ LineSettings LineOfTerminal(const TerminalSettings& settings) {
     line.flowControl = (t.c_cflag & CRTSCTS) != 0 || (t.c_iflag & (IXON | IXOFF)) != 0;
     return line;
 }
+
+}  // namespace tarvex

@@ -10,6 +10,8 @@
 
 #include "platform/sys/LineSettings.h"
 
+namespace tarvex {
+
 // The settings block as read from a port: the termios record plus the modem
 // control lines, where the device has them (a pseudo-terminal has none).
 struct TerminalSettings {
@@ -51,3 +53,5 @@ void MakeByteTransparent(TerminalSettings& settings);
 // The plain line settings that the block describes. A device without modem
 // lines reports DTR and RTS as off.
 [[nodiscard]] LineSettings LineOfTerminal(const TerminalSettings& settings);
+
+}  // namespace tarvex

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvex {
+
 // $XDG_RUNTIME_DIR/<program>/ports, or /tmp/<program>-<uid>/ports when
 // XDG_RUNTIME_DIR is unset or empty.
 [[nodiscard]] std::string VirtualPortsFolder(std::string_view program);
@@ -16,3 +18,5 @@
 // already exists but belongs to someone else or is open to others: links in
 // such a folder could lead anywhere.
 [[nodiscard]] bool EnsureVirtualPortsFolder(const std::string& folder);
+
+}  // namespace tarvex

@@ -1,5 +1,7 @@
 #include "platform/sys/win32/CommState.h"
 
+namespace tarvex {
+
 namespace {
 
 BYTE ParityCode(Parity parity) {
@@ -102,3 +104,5 @@ LineSettings LineSettingsOf(const DCB& dcb) {
     settings.flowControl = HasFlowControl(dcb);
     return settings;
 }
+
+}  // namespace tarvex

@@ -7,6 +7,8 @@
 
 #include "platform/sys/LineSettings.h"
 
+namespace tarvex {
+
 // The line as the block describes it. DTR or RTS count as raised unless
 // their control is "disable"; a handshake on either counts as flow control.
 [[nodiscard]] LineSettings LineSettingsOf(const DCB& dcb);
@@ -21,3 +23,5 @@
 void ApplyLineSettings(DCB& dcb, const LineSettings& settings);
 
 [[nodiscard]] bool HasFlowControl(const DCB& dcb);
+
+}  // namespace tarvex

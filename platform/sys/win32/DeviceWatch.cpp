@@ -2,6 +2,10 @@
 // devices change: nothing to watch here.
 #include "platform/sys/DeviceWatch.h"
 
+namespace tarvex {
+
 DeviceWatch::DeviceWatch(const std::vector<std::string>&, std::function<void()>) {}
 
 DeviceWatch::~DeviceWatch() = default;
+
+}  // namespace tarvex

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace tarvex {
+
 namespace {
 
 constexpr DWORD kNameBufferSize = 256;
@@ -127,3 +129,5 @@ void PortRegistry::Close() noexcept {
     open_ = false;
     names_.clear();
 }
+
+}  // namespace tarvex

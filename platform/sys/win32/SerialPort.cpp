@@ -14,6 +14,8 @@
 #include "platform/sys/win32/CommState.h"
 #include "platform/sys/win32/UniqueHandle.h"
 
+namespace tarvex {
+
 namespace {
 
 // A read asks only for bytes that are already waiting, so it finishes at
@@ -227,3 +229,5 @@ bool SerialPort::Write(const std::uint8_t* bytes, std::size_t count, IoContext& 
     io.transferred = count;
     return true;
 }
+
+}  // namespace tarvex

@@ -2,6 +2,8 @@
 
 #include "platform/WindowsHeaders.h"
 
+namespace tarvex {
+
 std::string SystemErrorText(int code) {
     char buffer[256] = {};
     const DWORD length =
@@ -26,3 +28,5 @@ int LastSystemError() noexcept {
 int PermissionErrorCode() noexcept {
     return ERROR_ACCESS_DENIED;
 }
+
+}  // namespace tarvex

@@ -3,6 +3,8 @@
 // WM_DEVICECHANGE).
 #include "platform/sys/SystemPorts.h"
 
+namespace tarvex {
+
 PortSources SystemPortSources(std::string_view) {
     return PortSources{};
 }
@@ -25,3 +27,5 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
 std::unique_ptr<DeviceWatch> WatchPorts(const PortSources&, std::function<void()> onChange) {
     return std::make_unique<DeviceWatch>(std::vector<std::string>{}, std::move(onChange));
 }
+
+}  // namespace tarvex

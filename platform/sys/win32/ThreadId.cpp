@@ -2,6 +2,10 @@
 
 #include "platform/WindowsHeaders.h"
 
+namespace tarvex {
+
 std::uint32_t CurrentThreadId() noexcept {
     return ::GetCurrentThreadId();
 }
+
+}  // namespace tarvex

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace tarvex {
+
 class UniqueHandle {
   public:
     UniqueHandle() noexcept = default;
@@ -39,3 +41,5 @@ class UniqueHandle {
   private:
     HANDLE handle_ = nullptr;
 };
+
+}  // namespace tarvex

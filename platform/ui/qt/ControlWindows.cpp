@@ -23,7 +23,7 @@
 #include "platform/ui/Wnd.h"
 #include "platform/ui/qt/NativeWindow.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 namespace {
 
@@ -810,4 +810,4 @@ HICON SetStaticIcon(NativeWindow& window, HICON icon) {
     return previous;
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -2,6 +2,8 @@
 
 #include "platform/ui/qt/NativeWindow.h"
 
+using namespace tarvex;
+
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)

@@ -13,6 +13,8 @@
 #include "platform/ui/DevicePixels.h"
 #include "platform/ui/Wnd.h"
 
+using namespace tarvex;
+
 namespace {
 
 struct Confinement {

@@ -10,6 +10,8 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/qt/NativeWindow.h"
 
+using namespace tarvex;
+
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -18,7 +20,7 @@ ON_COMMAND(IDOK, &CDialog::OnOK)
 ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-namespace platform {
+namespace tarvex::platform {
 
 namespace {
 
@@ -29,7 +31,7 @@ DialogBaseUnits BaseUnitsOf(HFONT font) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace tarvex::platform
 
 namespace {
 

@@ -16,7 +16,9 @@
 #include "platform/ui/qt/GdiObjects.h"
 #include "platform/ui/qt/NativeWindow.h"
 
-namespace platform {
+using namespace tarvex;
+
+namespace tarvex::platform {
 
 // What a context draws into and with.
 class DeviceContext {
@@ -210,10 +212,10 @@ FontObject* NewFont(const LOGFONT& lf) {
     return font;
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform
 
-using platform::DeviceContext;
-using platform::GdiRef;
+using tarvex::platform::DeviceContext;
+using tarvex::platform::GdiRef;
 
 // ---- CFont ------------------------------------------------------------------------
 

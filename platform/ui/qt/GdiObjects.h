@@ -11,7 +11,7 @@
 
 #include "platform/ui/WinUser.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 struct GdiObject {
     GdiObject() = default;
@@ -88,4 +88,4 @@ struct IconObject {
                static_cast<BYTE>(qBlue(c)));
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

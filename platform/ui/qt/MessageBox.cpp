@@ -12,7 +12,9 @@
 #include "platform/ui/qt/GdiObjects.h"
 #include "platform/ui/qt/NativeWindow.h"
 
-namespace platform {
+using namespace tarvex;
+
+namespace tarvex::platform {
 namespace {
 
 // Measures in dialog units.
@@ -184,7 +186,7 @@ class MessageBoxDialog final : public CDialog {
 };
 
 }  // namespace
-}  // namespace platform
+}  // namespace tarvex::platform
 
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {
     if (QApplication::instance() == nullptr) {

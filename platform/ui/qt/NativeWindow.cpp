@@ -15,7 +15,7 @@
 
 #include "platform/ui/Wnd.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 namespace {
 
@@ -758,4 +758,4 @@ void NativeWindow::ShowSystemMenu(QPoint globalPos) {
         Qt::QueuedConnection);
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -24,7 +24,7 @@
 class CWnd;
 class CMenu;
 
-namespace platform {
+namespace tarvex::platform {
 
 class NativeWindow;
 
@@ -249,4 +249,4 @@ void RunModalLoop(NativeWindow& dialog);
 void EndModalLoop(NativeWindow& dialog);
 [[nodiscard]] bool ModalLoopEnded(const NativeWindow& dialog);
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -12,7 +12,9 @@
 
 #include "platform/ui/qt/GdiObjects.h"
 
-namespace platform {
+using namespace tarvex;
+
+namespace tarvex::platform {
 namespace {
 
 struct ResourceTable {
@@ -102,7 +104,7 @@ BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* a
     return StoreIcon(id, std::move(image));
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform
 
 BOOL LoadStringResource(UINT id, CString& text) {
     platform::ResourceTable& t = platform::Table();

@@ -19,8 +19,8 @@ constexpr std::array<int, 3> kTerminationSignals = {SIGINT, SIGTERM, SIGHUP};
 // The pipe's ends and the replaced dispositions; the write end is read by
 // the handler, so it is a plain global of a type that is always lock-free.
 volatile sig_atomic_t g_writeEnd = -1;
-UniqueFd g_readEnd;
-UniqueFd g_writeEndOwner;
+tarvex::UniqueFd g_readEnd;
+tarvex::UniqueFd g_writeEndOwner;
 std::array<struct sigaction, kTerminationSignals.size()> g_previous{};
 std::array<bool, kTerminationSignals.size()> g_installed{};
 

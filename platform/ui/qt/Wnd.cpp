@@ -10,7 +10,9 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/qt/NativeWindow.h"
 
-using platform::NativeWindow;
+using namespace tarvex;
+
+using tarvex::platform::NativeWindow;
 
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 

@@ -4,6 +4,8 @@
 
 #include "platform/ui/win32/WideText.h"
 
+using namespace tarvex;
+
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)

@@ -8,6 +8,8 @@
 #include "platform/ui/win32/WideText.h"
 #include "platform/ui/win32/WindowMap.h"
 
+using namespace tarvex;
+
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)

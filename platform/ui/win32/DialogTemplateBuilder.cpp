@@ -5,7 +5,7 @@
 
 #include "platform/ui/win32/WideText.h"
 
-namespace platform {
+namespace tarvex::platform {
 namespace {
 
 // Appends little-endian fields to DWORD-aligned storage.
@@ -91,4 +91,4 @@ std::vector<std::uint32_t> BuildDialogTemplate(const DialogTemplate& tmpl) {
     return w.Finish();
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

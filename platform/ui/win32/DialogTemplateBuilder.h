@@ -9,7 +9,7 @@
 
 #include "platform/ui/DialogTemplate.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 // The template's bytes, in DWORD-aligned storage as the system wants them.
 // The dialog always gets the template's font (DS_SETFONT); a template
@@ -18,4 +18,4 @@ namespace platform {
 // control exists.
 [[nodiscard]] std::vector<std::uint32_t> BuildDialogTemplate(const DialogTemplate& tmpl);
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -6,6 +6,8 @@
 
 #include "platform/ui/win32/WideText.h"
 
+using namespace tarvex;
+
 // ---- fonts, brushes, pens, bitmaps ----------------------------------------------
 // Each wrapper owns its GDI object and deletes it with itself.
 

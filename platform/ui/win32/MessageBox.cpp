@@ -3,6 +3,8 @@
 #include "platform/ui/WinApp.h"
 #include "platform/ui/win32/WideText.h"
 
+using namespace tarvex;
+
 // The system's own message box: it runs its own modal loop, in which the
 // owner's timers and posted messages go on, and it takes the texts as UTF-16.
 int MessageBox(HWND owner, LPCTSTR text, LPCTSTR caption, UINT type) {

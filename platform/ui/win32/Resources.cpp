@@ -8,7 +8,9 @@
 
 #include "platform/WindowsHeaders.h"
 
-namespace platform {
+using namespace tarvex;
+
+namespace tarvex::platform {
 namespace {
 
 // An icon of the table; destroyed with the table at the program's end.
@@ -132,7 +134,7 @@ BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* a
     return StoreIcon(id, IconFromArgb(width, height, argb));
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform
 
 BOOL LoadStringResource(UINT id, CString& text) {
     platform::ResourceTable& t = platform::Table();

@@ -2,7 +2,7 @@
 
 #include "platform/WindowsHeaders.h"
 
-namespace platform {
+namespace tarvex::platform {
 
 std::wstring Widen(std::string_view utf8) {
     if (utf8.empty()) {
@@ -33,4 +33,4 @@ std::string Narrow(std::wstring_view utf16) {
     return out;
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

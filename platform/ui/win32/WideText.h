@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace tarvex::platform {
 
 [[nodiscard]] std::wstring Widen(std::string_view utf8);
 [[nodiscard]] std::string Narrow(std::wstring_view utf16);
 
-}  // namespace platform
+}  // namespace tarvex::platform

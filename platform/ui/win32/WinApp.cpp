@@ -4,6 +4,8 @@
 
 #include "platform/ui/win32/WideText.h"
 
+using namespace tarvex;
+
 namespace {
 CWinApp* g_app = nullptr;  // the one application object, set by its constructor
 

@@ -10,7 +10,7 @@
 
 #include "platform/ui/Dialog.h"
 
-namespace platform {
+namespace tarvex::platform {
 namespace {
 
 constexpr const wchar_t* kObjectProperty = L"platform.object";
@@ -248,4 +248,4 @@ INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARA
     return static_cast<INT_PTR>(object->WindowProc(message, wParam, lParam));
 }
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -10,7 +10,7 @@
 
 class CWnd;
 
-namespace platform {
+namespace tarvex::platform {
 
 // The object attached to the window, or nullptr.
 [[nodiscard]] CWnd* AttachedObject(HWND window) noexcept;
@@ -44,4 +44,4 @@ void NoteTimerKilled(HWND window, UINT_PTR id);
 // object passed with WM_INITDIALOG and runs its map for that message.
 INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-}  // namespace platform
+}  // namespace tarvex::platform

@@ -10,6 +10,8 @@
 #include "platform/ui/win32/WideText.h"
 #include "platform/ui/win32/WindowMap.h"
 
+using namespace tarvex;
+
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)

@@ -1,8 +1,10 @@
 #include "tests/platform/win32/ScriptedDialog.h"
 
-namespace wintest {
+using namespace tarvex;
 
-using platform::DialogItemTemplate;
+namespace tarvex::wintest {
+
+using tarvex::platform::DialogItemTemplate;
 
 platform::DialogTemplate TestTemplate() {
     constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -122,4 +124,4 @@ LRESULT ScriptedDialog::OnPosted(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-}  // namespace wintest
+}  // namespace tarvex::wintest

@@ -10,7 +10,7 @@
 
 #include "platform/ui/Afx.h"
 
-namespace wintest {
+namespace tarvex::wintest {
 
 inline constexpr int kComboId = 1001;
 inline constexpr int kEditId = 1002;
@@ -26,7 +26,7 @@ inline constexpr INT_PTR kWatchdogResult = -2;
 
 // The test template: a bold 10-point dialog with a combo box, a label, an
 // edit, a push button, an up-down control, an icon and a tile, and OK.
-[[nodiscard]] platform::DialogTemplate TestTemplate();
+[[nodiscard]] tarvex::platform::DialogTemplate TestTemplate();
 
 struct Posted {
     WPARAM wParam;
@@ -37,13 +37,13 @@ struct Posted {
 // The dialog keeps its own copy of the template it runs (a base, so that
 // it exists before the dialog's constructor takes its address).
 struct TemplateCopy {
-    platform::DialogTemplate tmpl;
+    tarvex::platform::DialogTemplate tmpl;
 };
 
 class ScriptedDialog : private TemplateCopy, public CDialog {
   public:
     using Step = std::function<void(ScriptedDialog&)>;
-    explicit ScriptedDialog(platform::DialogTemplate t)
+    explicit ScriptedDialog(tarvex::platform::DialogTemplate t)
         : TemplateCopy{std::move(t)}, CDialog(tmpl, nullptr) {}
 
     // Runs in OnInitDialog, after the base's.
@@ -84,4 +84,4 @@ class ScriptedDialog : private TemplateCopy, public CDialog {
     DECLARE_MESSAGE_MAP()
 };
 
-}  // namespace wintest
+}  // namespace tarvex::wintest

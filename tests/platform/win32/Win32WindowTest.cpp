@@ -14,7 +14,9 @@
 #include "platform/ui/WindowDc.h"
 #include "tests/platform/win32/ScriptedDialog.h"
 
-using namespace wintest;
+using namespace tarvex;
+
+using namespace tarvex::wintest;
 
 namespace {
 
