@@ -26,6 +26,18 @@ bool IsTelemetryReadout(int id) {
     return false;
 }
 
+// The text's extent on one line in the font `logFont` describes at `height`
+// pixels.
+panel::TextExtent SingleLineExtent(CDC& measure, LOGFONT logFont, const CString& text, int height) {
+    logFont.lfHeight = -height;
+    CFont font;
+    font.CreateFontIndirect(&logFont);
+    CFont* previous = measure.SelectObject(&font);
+    const CSize extent = measure.GetTextExtent(text);
+    measure.SelectObject(previous);
+    return panel::TextExtent{extent.cx, extent.cy};
+}
+
 }  // namespace
 
 LRESULT CTarvexDlg::OnLinkStatus(WPARAM, LPARAM) {
@@ -106,7 +118,12 @@ void CTarvexDlg::FitStatusFont() {
             m_font.GetLogFont(&panelFont);
         }
         const int largest = panelFont.lfHeight < 0 ? -panelFont.lfHeight : size.cy;
-        logFont.lfHeight = -panel::LargestFitting(1, largest, fits);
+        // Each height tried costs a font and a measurement: the search starts
+        // from what one measurement on a single line, at the largest height,
+        // says of the height that fits, and is then corrected by measuring.
+        const int guess = panel::EstimatedFittingHeight(
+            SingleLineExtent(measure, logFont, text, largest), largest, size.cx, size.cy);
+        logFont.lfHeight = -panel::LargestFittingNear(1, largest, guess, fits);
         m_fontStatus.DeleteObject();
         m_fontStatus.CreateFontIndirect(&logFont);
         m_szStatusFitted = size;
