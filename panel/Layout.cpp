@@ -99,12 +99,7 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     m_layoutReference.Keep(std::move(anchors));
 
     GetClientRect(&m_rcClient);
-    // The status line's text must fit its new rectangle. A panel not yet shown
-    // that is to be shown maximised passes through its template size on the
-    // way: its status line is fitted once, at the size it is shown at (and,
-    // should no size follow, when its first text is set).
-    if (IsWindowVisible() || !IsZoomed()) {
-        FitStatusFont();
-    }
+    // The status line's text must fit its new rectangle.
+    FitStatusFont();
     Invalidate(TRUE);
 }

@@ -56,6 +56,9 @@ void CTarvexDlg::RefreshLinkStatus() {
         if (shown.str() != text) {
             line->SetWindowText(text.c_str());
             FitStatusFont();
+        } else if (m_fontStatus.GetSafeHandle() == nullptr) {
+            // Not fitted while the panel was hidden, and no layout since.
+            FitStatusFont();
         }
     }
     const BOOL stale = link_status::TelemetryStale(status, now) ? TRUE : FALSE;
@@ -80,7 +83,11 @@ HBRUSH CTarvexDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
 
 void CTarvexDlg::FitStatusFont() {
     CWnd* line = GetDlgItem(IDC_LINK_STATUS);
-    if (line == nullptr) {
+    // A panel not yet shown passes through its template size (its first text
+    // and layout) on the way to the size it is shown at, maximised: the
+    // status line is fitted once, at the layout for that size, or at the next
+    // status refresh should no layout follow.
+    if (line == nullptr || !IsWindowVisible()) {
         return;
     }
     CRect box;
