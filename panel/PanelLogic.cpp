@@ -1,6 +1,7 @@
 #include "panel/PanelLogic.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace panel {
 
@@ -25,12 +26,14 @@ int LargestFittingNear(int lowest, int highest, int guess, const std::function<b
         return lowest;
     }
     const int first = std::clamp(guess, lowest + 1, highest);
-    int step = 1;
+    // 64 bits, so that doubling past the range's width cannot overflow.
+    std::int64_t step = 1;
     if (fits(first)) {
         // The edge is at or above the guess.
         int known = first;
         while (known < highest) {
-            const int probe = known + std::min(step, highest - known);
+            const int probe =
+                known + static_cast<int>(std::min<std::int64_t>(step, highest - known));
             if (!fits(probe)) {
                 return LargestFitting(known, probe - 1, fits);
             }
@@ -42,7 +45,8 @@ int LargestFittingNear(int lowest, int highest, int guess, const std::function<b
     // The edge is below the guess.
     int failed = first;
     while (failed > lowest + 1) {
-        const int probe = failed - std::min(step, failed - (lowest + 1));
+        const int probe =
+            failed - static_cast<int>(std::min<std::int64_t>(step, failed - (lowest + 1)));
         if (fits(probe)) {
             return LargestFitting(probe, failed - 1, fits);
         }
@@ -60,7 +64,8 @@ int EstimatedFittingHeight(TextExtent measured, int measuredAt, int boxWidth, in
     const std::int64_t at = measuredAt;
     const std::int64_t byHeightOfOneLine = at * boxHeight / measured.lineHeight;
     if (measured.width <= 0) {
-        return static_cast<int>(byHeightOfOneLine);
+        return static_cast<int>(
+            std::min<std::int64_t>(byHeightOfOneLine, std::numeric_limits<int>::max()));
     }
     // Over n lines the width allows a height that grows with n and the box's
     // height one that shrinks with n; the best n is where they cross.
@@ -73,7 +78,7 @@ int EstimatedFittingHeight(TextExtent measured, int measuredAt, int boxWidth, in
             break;
         }
     }
-    return static_cast<int>(best);
+    return static_cast<int>(std::min<std::int64_t>(best, std::numeric_limits<int>::max()));
 }
 
 std::optional<int> SteppedSetting(int reported, int iDelta, SettingRule rule) {

@@ -25,8 +25,9 @@ inline constexpr COLORREF kStaleText = 0x808080;  // RGB(128, 128, 128)
 
 // The same value, searched outward from `guess`: the guess is tried first,
 // then the value beside it, in steps that double while the edge lies further
-// away, and the last step is halved down to the edge. A good guess costs two
-// calls of `fits`; a poor one costs more calls, never a different answer.
+// away, and the last step taken is then halved down to the edge. A good guess
+// costs two calls of `fits`; a poor one costs more calls, never a different
+// answer.
 [[nodiscard]] int LargestFittingNear(int lowest, int highest, int guess,
                                      const std::function<bool(int)>& fits);
 
@@ -41,9 +42,10 @@ struct TextExtent {
 // boxHeight, wrapped over as many lines as the box holds, if its extent
 // scaled linearly with the font height (at height h it is width * h /
 // measuredAt wide on one line, and each line lineHeight * h / measuredAt
-// high). Only an estimate: glyph rounding is not linear, and wrapping at word
-// ends leaves part of every line but the last empty, so the real edge lies at
-// or a little below it. 0 for a box or measurement with nothing to scale.
+// high). Only an estimate, to be checked by measuring: wrapping at word ends
+// leaves part of every line but the last empty, which puts the real edge at or
+// below it, and glyph sizes are rounded, which can put it a little either
+// side. 0 for a box or measurement with nothing to scale.
 [[nodiscard]] int EstimatedFittingHeight(TextExtent measured, int measuredAt, int boxWidth,
                                          int boxHeight);
 
