@@ -5,6 +5,7 @@
 // the tile is enabled.
 #pragma once
 
+#include "controls/TileLayout.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Gdi.h"
 
@@ -18,7 +19,7 @@ class CColorButton : public CButton {
     void SetCaption(CString caption, COLORREF fill);
 
     CString m_strCaption;
-    COLORREF m_crFill = RGB(255, 0, 0);
+    COLORREF m_crFill = tarvex::controls::kTileInitialFill;
 
   protected:
     void OnPaint();

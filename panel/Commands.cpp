@@ -4,6 +4,7 @@
 #include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
 #include "protocol/ReadoutTexts.h"
+#include "protocol/WireCodes.h"
 
 LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
     m_strEngineStatus = StateText(m_link);
@@ -44,13 +45,13 @@ void CTarvexDlg::ChooseMode(std::uint8_t mode) {
 }
 
 void CTarvexDlg::OnModeStop() {
-    ChooseMode(1);
+    ChooseMode(wire::kModeStop);
 }
 void CTarvexDlg::OnModeReady() {
-    ChooseMode(2);
+    ChooseMode(wire::kModeReady);
 }
 void CTarvexDlg::OnModeStart() {
-    ChooseMode(3);
+    ChooseMode(wire::kModeStart);
 }
 
 void CTarvexDlg::OnThrottleChange() {
@@ -63,22 +64,22 @@ void CTarvexDlg::OnThrottleChange() {
 }
 
 void CTarvexDlg::OnExhaustAir() {
-    m_link.testCmd = 1;
+    m_link.testCmd = wire::kTestExhaustAir;
 }
 void CTarvexDlg::OnTestGlowPlug() {
-    m_link.testCmd = 2;
+    m_link.testCmd = wire::kTestGlowPlug;
 }
 void CTarvexDlg::OnTestFuelValve() {
-    m_link.testCmd = 3;
+    m_link.testCmd = wire::kTestFuelValve;
 }
 void CTarvexDlg::OnTestIgniValve() {
-    m_link.testCmd = 4;
+    m_link.testCmd = wire::kTestIgniValve;
 }
 void CTarvexDlg::OnTestPump() {
-    m_link.testCmd = 5;
+    m_link.testCmd = wire::kTestPump;
 }
 void CTarvexDlg::OnTestStarter() {
-    m_link.testCmd = 6;
+    m_link.testCmd = wire::kTestStarter;
 }
 
 // The step is taken from what the controller last reported, never from a
@@ -103,7 +104,7 @@ void CTarvexDlg::OnRpmAccDeltaPos(NMHDR* notification, LRESULT* result) {
 }
 
 void CTarvexDlg::OnEnableCtrl() {
-    ChooseMode(1);
+    ChooseMode(wire::kModeStop);
     m_btnStop.EnableWindow(TRUE);
     m_btnReady.EnableWindow(TRUE);
     m_btnStart.EnableWindow(TRUE);
@@ -132,7 +133,7 @@ void CTarvexDlg::ReturnToLockedPhase() {
     m_btnStart.Invalidate(TRUE);
     m_btnEnableCtrl.ShowWindow(SW_SHOW);
 
-    m_link.modeCmd = 0;
+    m_link.modeCmd = wire::kModeNone;
     m_link.throttleCmd = 0;
     m_link.testCmd = 0;
     m_link.ignPumpCmd = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "protocol/WireCodes.h"
+
 namespace panel {
 
 int LargestFitting(int lowest, int highest, const std::function<bool(int)>& fits) {
@@ -102,8 +104,10 @@ std::optional<int> SteppedSetting(int reported, int iDelta, SettingRule rule) {
 }
 
 TileFills TileFillsForMode(std::uint8_t mode) {
-    return TileFills{mode == 1 ? kTileSelected : kTileIdle, mode == 2 ? kTileSelected : kTileIdle,
-                     mode == 3 ? kTileSelected : kTileIdle};
+    const auto fill = [mode](std::uint8_t tileMode) {
+        return mode == tileMode ? kTileSelected : kTileIdle;
+    };
+    return TileFills{fill(wire::kModeStop), fill(wire::kModeReady), fill(wire::kModeStart)};
 }
 
 bool EndingNeedsConfirmation(bool portOpen, std::uint32_t engineState) {

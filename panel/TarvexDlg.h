@@ -158,8 +158,6 @@ class CTarvexDlg : public CDialog {
     std::string m_strStatusFittedFor;
 
     bool m_bAskingToClose = false;  // the close question is open
-
-    friend class PanelTestAccess;
 };
 
 static_assert(LinkOwner<CTarvexDlg>, "the panel must provide what the link worker uses");

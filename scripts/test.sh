@@ -54,3 +54,7 @@ TARVEX_WINDOWS_CMAKE_ARGS="-DTARVEX_LINUX_ECUSIM=$root/build/default/tools/ecusi
     "$root/scripts/build-windows.sh" build/win
 # One Wine prefix, used by one test at a time (tests/support/wine_run.sh).
 ctest --test-dir build/win --output-on-failure --timeout 600
+# The release zip, made as a packager makes it, and what it carries.
+zip_file="$(TARVEX_WINDOWS_CMAKE_ARGS= "$root/scripts/package-windows.sh" build/win | tail -n 1)"
+"$root/tests/win32/windows_package_test.sh" "$zip_file" \
+    "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/win/CMakeCache.txt)"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #endif
 
 class DeviceWatch {

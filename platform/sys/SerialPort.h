@@ -12,7 +12,7 @@
 #include "platform/sys/LineSettings.h"
 
 #ifndef _WIN32
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #endif
 
 // The context of one kind of I/O on a port (reads or writes): what the last

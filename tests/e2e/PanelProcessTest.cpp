@@ -6,29 +6,26 @@
 // the tests run as root) or are skipped.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/sys/posix/UniqueFd.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestUser.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using tarvex::test::ChildOptions;
+using tarvex::test::ChildProcess;
+using tarvex::test::OutputTo;
+using tarvex::test::StatusText;
 
 // Who runs the programs: the test user when the tests run as root, the
 // tests' own user otherwise.
@@ -36,130 +33,21 @@ struct RunAs {
     std::optional<TestUser> user;
 };
 
-// A program started with its standard output on a pipe (when asked), in
-// the given environment, as the given user; killed at the end of its owner.
-class Program {
-  public:
-    Program(const RunAs& runAs, std::vector<std::string> args, const std::vector<std::string>& env,
-            bool captureOutput) {
-        std::vector<std::string> command;
-        if (runAs.user) {
-            command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(runAs.user->uid),
-                       "--regid=" + std::to_string(runAs.user->gid), "--clear-groups", "--"};
-        }
-        command.insert(command.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& arg : command) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> envCopy = env;
-        std::vector<char*> envp;
-        for (std::string& entry : envCopy) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        UniqueFd writeEnd;
-        if (captureOutput) {
-            int fds[2];
-            if (::pipe2(fds, O_CLOEXEC) != 0) {
-                throw std::runtime_error("pipe");
-            }
-            output_.Reset(fds[0]);
-            writeEnd.Reset(fds[1]);
-            posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        }
-        const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            throw std::runtime_error("cannot start " + command.front());
-        }
+// `args` run as `runAs`, in the given environment, with standard output on
+// a pipe (when asked) or thrown away; killed at the end of its owner.
+std::unique_ptr<ChildProcess> StartAs(const RunAs& runAs, const std::vector<std::string>& args,
+                                      const std::vector<std::string>& env, bool captureOutput) {
+    std::vector<std::string> command;
+    if (runAs.user) {
+        command = {"/usr/bin/setpriv", "--reuid=" + std::to_string(runAs.user->uid),
+                   "--regid=" + std::to_string(runAs.user->gid), "--clear-groups", "--"};
     }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void Signal(int signal) const { ::kill(pid_, signal); }
-
-    // The exit status, or nothing when the program still runs after `timeout`.
-    std::optional<int> WaitFor(std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        while (Clock::now() < until) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
-
-    // The next output line, without its newline; empty on time-out.
-    std::string ReadLine(std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        for (;;) {
-            const auto end = buffered_.find('\n');
-            if (end != std::string::npos) {
-                std::string line = buffered_.substr(0, end);
-                buffered_.erase(0, end + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-            pollfd pfd{output_.Get(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
-                return {};
-            }
-            char chunk[512];
-            const ssize_t n = ::read(output_.Get(), chunk, sizeof chunk);
-            if (n <= 0) {
-                return {};
-            }
-            buffered_.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-    // Waits for a line starting with `prefix`; false on time-out.
-    bool WaitForLine(const std::string& prefix, std::chrono::milliseconds timeout) {
-        const auto until = Clock::now() + timeout;
-        while (Clock::now() < until) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-            if (ReadLine(left).rfind(prefix, 0) == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Reads lines until none comes for `quiet`; false when that takes longer
-    // than `limit`.
-    bool WaitForQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
-        const auto until = Clock::now() + limit;
-        while (Clock::now() < until) {
-            if (ReadLine(quiet).empty()) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    UniqueFd output_;
-    std::string buffered_;
-};
+    command.insert(command.end(), args.begin(), args.end());
+    ChildOptions options;
+    options.environment = env;
+    options.out = captureOutput ? OutputTo::Pipe() : OutputTo::File("/dev/null");
+    return std::make_unique<ChildProcess>(command, std::move(options));
+}
 
 class PanelProcessTest : public ::testing::Test {
   protected:
@@ -173,13 +61,13 @@ class PanelProcessTest : public ::testing::Test {
         }
         env_ = {"XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + runtime_.Path(),
                 "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"};
-        sim_.emplace(runAs_, std::vector<std::string>{ECUSIM_PATH, "--print-commands"}, env_, true);
+        sim_ = StartAs(runAs_, {ECUSIM_PATH, "--print-commands"}, env_, true);
         const std::string published = sim_->ReadLine(5s);
         ASSERT_EQ(published.rfind("SIM0 -> ", 0), 0U) << published;
     }
 
-    std::unique_ptr<Program> StartPanel() {
-        return std::make_unique<Program>(runAs_, std::vector<std::string>{PANEL_PATH}, env_, false);
+    std::unique_ptr<ChildProcess> StartPanel() {
+        return StartAs(runAs_, {PANEL_PATH}, env_, false);
     }
 
     // True when the controller receives command frames: a panel has the
@@ -189,7 +77,7 @@ class PanelProcessTest : public ::testing::Test {
     RunAs runAs_;
     TempFolder runtime_;
     std::vector<std::string> env_;
-    std::optional<Program> sim_;
+    std::unique_ptr<ChildProcess> sim_;
 };
 
 TEST_F(PanelProcessTest, EachTerminationSignalEndsThePanelLikeItsCloseAndReleasesThePort) {
@@ -201,18 +89,15 @@ TEST_F(PanelProcessTest, EachTerminationSignalEndsThePanelLikeItsCloseAndRelease
          {Case{SIGINT, "SIGINT"}, Case{SIGTERM, "SIGTERM"}, Case{SIGHUP, "SIGHUP"}}) {
         auto panel = StartPanel();
         ASSERT_TRUE(CommandsArrive()) << c.name;
-        panel->Signal(c.signal);
-        const std::optional<int> status = panel->WaitFor(10s);
+        const std::optional<int> status = panel->StopWith(c.signal, 10s);
         ASSERT_TRUE(status.has_value()) << c.name << ": the panel is still running";
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << c.name << ": status " << *status;
+        EXPECT_EQ(StatusText(status), "exit 0") << c.name;
         // The worker has stopped: nothing is sent any more.
         EXPECT_TRUE(sim_->WaitForQuiet(500ms, 3s)) << c.name;
         // The port was released: the next panel opens it.
         auto next = StartPanel();
         EXPECT_TRUE(CommandsArrive()) << c.name;
-        next->Signal(SIGTERM);
-        ASSERT_TRUE(next->WaitFor(10s).has_value()) << c.name;
+        ASSERT_TRUE(next->StopWith(SIGTERM, 10s).has_value()) << c.name;
         EXPECT_TRUE(sim_->WaitForQuiet(500ms, 3s)) << c.name;
     }
 }
@@ -221,9 +106,7 @@ TEST_F(PanelProcessTest, APanelKilledOutrightLeavesNoPortTheNextCannotOpen) {
     for (int round = 0; round < 2; ++round) {
         auto panel = StartPanel();
         ASSERT_TRUE(CommandsArrive()) << "round " << round;
-        panel->Signal(SIGKILL);
-        const std::optional<int> status = panel->WaitFor(5s);
-        ASSERT_TRUE(status.has_value() && WIFSIGNALED(*status));
+        ASSERT_EQ(StatusText(panel->StopWith(SIGKILL, 5s)), "signal 9") << "round " << round;
         ASSERT_TRUE(sim_->WaitForQuiet(500ms, 3s));
     }
     auto last = StartPanel();

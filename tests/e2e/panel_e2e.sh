@@ -11,6 +11,7 @@ ecusim="$2"
 out="$3"
 mkdir -p "$out"
 
+# shellcheck source=tests/support/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 
 fail() {
@@ -23,55 +24,26 @@ fail() {
 start_x_session 1920x1080 90 || fail "no X session"
 
 # The controller runs four times faster, so the engine is soon running.
-"$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &
-pids+=($!)
-wait_for 100 grep -q '^SIM0 -> ' "$work/sim.log" || fail "the virtual controller did not publish SIM0"
+start_controller "$ecusim" SIM0 "$work/sim.log" --print-commands --speed 4 ||
+    fail "the virtual controller did not publish SIM0"
+sim0_pid="$controller_pid"
+sim_log="$work/sim.log"
 
 started=$(date +%s%N)
-"$tarvex" >"$work/panel.log" 2>&1 &
-panel_pid=$!
-pids+=("$panel_pid")
-
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window titled 'Tarvex V0.1.9'"
+start_panel "$work/panel.log" "$tarvex"
+window="$(panel_window)" || fail "no window titled 'Tarvex V0.1.9'"
 shown=$(date +%s%N)
 echo "window shown after $(((shown - started) / 1000000)) ms"
 
 # Maximised: the window manager says so.
-wait_for 50 sh -c "xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT" ||
+wait_for 50 window_maximised "$window" ||
     fail "the window is not maximised: $(xprop -id "$window" _NET_WM_STATE)"
-xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ ||
-    fail "the window is not maximised horizontally"
 
 # Every tick sends a mode frame; before any action it carries mode 0.
 wait_for 50 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
 
-# Client size, to place clicks by the template's proportions (264 x 173
-# dialog units scaled to the client area).
-eval "$(xdotool getwindowgeometry --shell "$window")"
-client_w="$WIDTH"
-client_h="$HEIGHT"
-at() {  # <x in dialog units> <y in dialog units>: pixel position in the client
-    echo "$(($1 * client_w / 264)) $(($2 * client_h / 173))"
-}
-click_at() {  # <x> <y> in dialog units
-    # shellcheck disable=SC2046
-    xdotool mousemove --window "$window" $(at "$1" "$2") click 1
-}
-sim_log="$work/sim.log"
-lines() { wc -l <"$sim_log"; }
-# Waits for "command <cmd> <value>" after line $1 of the controller's log.
-expect_command() {
-    local from="$1" frame="$2" what="$3"
-    wait_for 30 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -q '^command $frame\$'" ||
-        fail "$what: no 'command $frame' reached the controller"
-    echo "ok: $what -> $frame"
-}
+# Client size, to place clicks by the template's proportions.
+client_size "$window"
 
 # Telemetry shows: the readouts fill in (the controller is stopped, no error).
 sleep 1.5
@@ -93,8 +65,6 @@ only_commands() {
     fi
     echo "ok: $what"
 }
-# Sends key strokes to whatever window has the focus, as the operator's
-# keyboard does (the window manager sees them too).
 # The panel is still there and the ticks still reach the controller.
 panel_runs() {  # <what>
     local n
@@ -109,7 +79,7 @@ panel_runs() {  # <what>
 # Ctrl" sends carries throttle 0.
 n=$(lines)
 # shellcheck disable=SC2046
-xdotool mousemove --window "$window" $(at 229 86)
+xdotool mousemove --window "$window" $(dialog_point 229 86)
 for _ in 1 2 3; do xdotool click 4; done
 sleep 0.5
 only_commands "$n" "10 00" "the wheel over the locked stick moves nothing"
@@ -153,7 +123,7 @@ n=$(lines); click_at 34 67;   expect_command "$n" "1C 00" "Start tile"
 sleep 5
 n=$(lines)
 # shellcheck disable=SC2046
-xdotool mousemove --window "$window" $(at 229 86)
+xdotool mousemove --window "$window" $(dialog_point 229 86)
 for _ in 1 2 3 4 5; do xdotool click 4; done
 expect_command "$n" "1C 32" "five wheel steps up on the stick"
 
@@ -188,25 +158,35 @@ panel_runs "No to the question"
 # The controller stops sending with its line up (stopped, not unplugged):
 # after two seconds the line says how long telemetry has been missing; when
 # it sends again the rate is back.
-kill -STOP "${pids[2]}"
+kill -STOP "$sim0_pid"
 expect_status 'SIM[0O]: *no telemetry for [0-9]+ *s' "controller stopped"
-kill -CONT "${pids[2]}"
+kill -CONT "$sim0_pid"
 expect_status 'SIM[0O]: *[0-9]+ *frames/s' "controller sends again"
+
+# The panel ends within five seconds of <what>, with status 0, and nothing
+# reaches the controller afterwards.
+panel_ends() {  # <what>
+    local n
+    wait_for 50 sh -c "! kill -0 $panel_pid" || fail "$1 did not end the panel"
+    wait "$panel_pid" || fail "the panel ended with status $?"
+    n=$(lines)
+    sleep 0.5
+    [[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
+}
 
 # Hot-plug: a second controller appears, then the first one goes away. The
 # panel moves to the port that is left, locked again: the new controller
 # hears only the locked mode frame until its own "Enable Ctrl".
-"$ecusim" --print-commands --name SIM1 >"$work/sim1.log" 2>&1 &
-pids+=($!)
-wait_for 100 grep -q '^SIM1 -> ' "$work/sim1.log" || fail "the second controller did not publish SIM1"
+start_controller "$ecusim" SIM1 "$work/sim1.log" --print-commands ||
+    fail "the second controller did not publish SIM1"
 sleep 0.5
 grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
-kill "${pids[2]}"
+kill "$sim0_pid"
 sim_log="$work/sim1.log"
 wait_for 50 grep -q '^command 10 00$' "$sim_log" ||
     fail "after SIM0 went away the panel did not move to SIM1"
 # shellcheck disable=SC2046
-xdotool mousemove --window "$window" $(at 229 86)
+xdotool mousemove --window "$window" $(dialog_point 229 86)
 for _ in 1 2 3; do xdotool click 4; done
 sleep 1
 only_commands 0 "10 00" "SIM1 hears only the locked mode frame, Start at 50 never reaches it"
@@ -220,34 +200,17 @@ sleep 1   # the panel hears that SIM1's engine is Ready, not stopped
 keys_to "$window" alt+F4
 question="$(visible_window_titled Tarvex)" || fail "Alt+F4 with the engine Ready did not ask"
 keys_to "$question" shift+Tab Return
-wait_for 50 sh -c "! kill -0 $panel_pid" || fail "Yes did not end the panel"
-wait "$panel_pid" || fail "the panel ended with status $?"
-n=$(lines)
-sleep 0.5
-[[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
+panel_ends "Yes"
 echo "ok: Yes ends the panel, nothing is sent afterwards"
 
 # A new panel on the same controller starts locked; once "Enable Ctrl" has
 # stopped the engine, Esc ends the panel at once, as before.
-"$tarvex" >"$work/panel.log" 2>&1 &
-panel_pid=$!
-pids+=("$panel_pid")
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --onlyvisible --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "the second panel did not show"
-wait_for 50 sh -c "xprop -id $window _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT" ||
-    fail "the second panel is not maximised"
+start_panel "$work/panel.log" "$tarvex"
+window="$(panel_window)" || fail "the second panel did not show"
+wait_for 50 window_maximised "$window" || fail "the second panel is not maximised"
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on the second panel"
 sleep 1.5  # SIM1's engine goes from Ready to Stop, and the panel hears it
 keys_to "$window" Escape
-wait_for 50 sh -c "! kill -0 $panel_pid" || fail "Esc with the engine stopped did not end the panel"
-wait "$panel_pid" || fail "the panel ended with status $?"
-n=$(lines)
-sleep 0.5
-[[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
+panel_ends "Esc with the engine stopped"
 echo "ok: with the engine stopped Esc ends the panel, nothing is sent afterwards"
 echo "1 passed, 0 failed"

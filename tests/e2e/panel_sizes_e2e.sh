@@ -27,6 +27,7 @@ fi
 screen="$4"
 scale="${5:-1}"
 name="${screen}-x${scale}"
+# shellcheck source=tests/support/x_session.sh
 source "$here/../support/x_session.sh"
 
 fail() {
@@ -37,27 +38,12 @@ fail() {
 
 start_x_session "$screen" 120 || fail "no X session"
 
-"$ecusim" >"$work/sim.log" 2>&1 &
-pids+=($!)
-wait_for 100 grep -q '^SIM0 -> ' "$work/sim.log" || fail "the virtual controller did not publish SIM0"
+start_controller "$ecusim" SIM0 "$work/sim.log" || fail "the virtual controller did not publish SIM0"
 
-QT_SCALE_FACTOR="$scale" "$tarvex" >"$work/panel.log" 2>&1 &
-pids+=($!)
-window=""
-for _ in $(seq 100); do
-    window="$(xdotool search --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window titled 'Tarvex V0.1.9'"
-maximised() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
-wait_for 50 maximised || fail "the window is not maximised"
+start_panel "$work/panel.log" env QT_SCALE_FACTOR="$scale" "$tarvex"
+window="$(panel_window)" || fail "no window titled 'Tarvex V0.1.9'"
+wait_for 50 window_maximised "$window" || fail "the window is not maximised"
 
-client() {  # sets client_w and client_h, in device pixels
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    client_w="$WIDTH"
-    client_h="$HEIGHT"
-}
 # The picture of the client area once it has stopped changing.
 settled_picture() {  # <file>
     local previous="$work/previous.png"
@@ -72,7 +58,7 @@ settled_picture() {  # <file>
 }
 
 sleep 1.5  # the telemetry fills the readouts
-client
+client_size "$window"
 settled_picture "$out/maximised-$name.png"
 echo "$name: client ${client_w} x ${client_h}"
 
@@ -145,6 +131,13 @@ PY
 echo "ok ($name): the combo boxes are as high as their text"
 
 # ---- The layout does not depend on the path of sizes ------------------------------
+# A copy of a picture of the client area with the status line's text box
+# (7, 21, 54 x 8 dialog units) filled.
+without_status_line() {  # <picture> <copy>
+    local x=$((7 * client_w / 264)) y=$((21 * client_h / 173))
+    local right=$(((7 + 54) * client_w / 264)) bottom=$(((21 + 8) * client_h / 173))
+    convert "$1" -fill black -draw "rectangle $x,$y $right,$bottom" "$2"
+}
 if [[ "$screen" == 1920x1080 && "$scale" == 1 ]]; then
     wmctrl -i -r "$window" -b remove,maximized_vert,maximized_horz
     wait_for 50 sh -c "! xprop -id $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" ||
@@ -158,13 +151,17 @@ if [[ "$screen" == 1920x1080 && "$scale" == 1 ]]; then
     done
     sleep 0.5
     wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
-    wait_for 50 maximised || fail "the window was not maximised again"
+    wait_for 50 window_maximised "$window" || fail "the window was not maximised again"
     settled_picture "$out/maximised-again-$name.png"
+    # The status line under the port list shows the live frame rate, which
+    # may read one more or less by now: its text box is blanked in both
+    # pictures (a status line moved by the layout still shows outside it).
+    without_status_line "$out/maximised-$name.png" "$work/first.png"
+    without_status_line "$out/maximised-again-$name.png" "$work/again.png"
     # The first paint of a large caption smooths its edges a shade
     # differently from later ones; a pixel counts as changed when its colour
     # moved by more than 10 %, as every pixel of a moved control does.
-    differ="$(compare -metric AE -fuzz 10% "$out/maximised-$name.png" \
-        "$out/maximised-again-$name.png" null: 2>&1 || true)"
+    differ="$(compare -metric AE -fuzz 10% "$work/first.png" "$work/again.png" null: 2>&1 || true)"
     echo "$name: pixels that differ after 40 border steps and a maximise: $differ"
     [[ "$differ" == "0" ]] || fail "$differ pixels differ from the first maximise"
     echo "ok ($name): maximised again, the panel looks as when first maximised"

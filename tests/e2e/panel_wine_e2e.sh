@@ -17,6 +17,7 @@ wine_run="$4"
 prefix="$5"
 mkdir -p "$out"
 
+# shellcheck source=tests/support/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
 
 fail() {
@@ -30,9 +31,9 @@ fail() {
 
 start_x_session 1280x800 110 || fail "no X session"
 
-"$ecusim" --print-commands --speed 4 >"$work/sim.log" 2>&1 &
-pids+=($!)
-wait_for 100 grep -q '^SIM0 -> ' "$work/sim.log" || fail "the virtual controller did not publish SIM0"
+start_controller "$ecusim" SIM0 "$work/sim.log" --print-commands --speed 4 ||
+    fail "the virtual controller did not publish SIM0"
+sim_log="$work/sim.log"
 pty="$(readlink -f "$XDG_RUNTIME_DIR/tarvex/ports/SIM0")"
 [[ -c "$pty" ]] || fail "SIM0 leads to no terminal"
 
@@ -61,39 +62,22 @@ done
 wait_for 600 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
 echo "ok: tarvex.exe lists and opens COM1"
 
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"
-client_w="$WIDTH"
-client_h="$HEIGHT"
-at() {  # <x in dialog units> <y in dialog units>: pixel position in the client
-    echo "$(($1 * client_w / 264)) $(($2 * client_h / 173))"
-}
-click_at() {  # <x> <y> in dialog units
-    # shellcheck disable=SC2046
-    xdotool mousemove --window "$window" $(at "$1" "$2") click 1
-}
-sim_log="$work/sim.log"
-lines() { wc -l <"$sim_log"; }
-expect_command() {  # <log line to start after> <frame> <what>
-    local from="$1" frame="$2" what="$3"
-    wait_for 50 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -q '^command $frame\$'" ||
-        fail "$what: no 'command $frame' reached the controller"
-    echo "ok: $what -> $frame"
-}
+sleep 2
+client_size "$window"
 
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
 n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug"
 n=$(lines); click_at 133 92;  expect_command "$n" "30 00" "ignition pump upper arrow"
 expect_command "$n" "40 [0-9A-F][0-9A-F]" "ignition pump setting"
 n=$(lines); click_at 34 106;  expect_command "$n" "18 00" "Ready tile"
-sleep 0.5
+sleep 2   # the panel hears that the engine is Ready before Start is offered
 n=$(lines); click_at 34 67;   expect_command "$n" "1C 00" "Start tile"
 
 # Five wheel steps over the stick raise the throttle to 50 of 1000.
 sleep 3
 n=$(lines)
 # shellcheck disable=SC2046
-xdotool mousemove --window "$window" $(at 229 86)
+xdotool mousemove --window "$window" $(dialog_point 229 86)
 for _ in 1 2 3 4 5; do xdotool click 4; sleep 0.05; done
 expect_command "$n" "1C 32" "five wheel steps up on the stick"
 
@@ -101,20 +85,33 @@ sleep 2
 import -window root "$out/screenshot-windows.png"
 echo "screenshot: $out/screenshot-windows.png"
 
+panel_runs() {  # <what was just done>
+    kill -0 "$run_pid" 2>/dev/null || fail "$1 ended the panel"
+    ticks_go_on || fail "$1: the ticks stopped"
+    echo "ok: the panel runs on after $1"
+}
+
+# The engine runs: a stray Esc, or Enter on a readout, does not end the panel.
+keys_to "$window" Escape
+sleep 1
+panel_runs "Esc while the engine runs"
+click_at 150 30   # the EngineStatus readout
+keys_to "$window" Return
+sleep 1
+panel_runs "Enter on a readout while the engine runs"
+
 # The close box (the window manager's Alt+F4) asks first while the engine
 # runs: the ticks go on under the question, Enter takes its default (No),
 # and Y closes the panel; then Wine's run ends clean (no serial device held).
 keys_to "$window" alt+F4
 question="$(visible_window_titled Tarvex)" || fail "Alt+F4 while the engine runs did not ask"
 import -window root "$out/question-windows.png"
-n=$(lines); sleep 0.5
-[[ "$(lines)" -gt $((n + 5)) ]] || fail "the ticks stopped while the question was open"
+ticks_go_on || fail "the ticks stopped while the question was open"
 keys_to "$question" Return
 wait_for 30 sh -c "! xdotool search --onlyvisible --name '^Tarvex\$'" || fail "Enter did not answer the question"
 sleep 0.5
 kill -0 "$run_pid" 2>/dev/null || fail "No to the question ended the panel"
-n=$(lines); sleep 0.5
-[[ "$(lines)" -gt $((n + 5)) ]] || fail "the ticks stopped after No"
+ticks_go_on || fail "the ticks stopped after No"
 echo "ok: Alt+F4 asks first, the ticks go on, No keeps the panel"
 keys_to "$window" alt+F4
 question="$(visible_window_titled Tarvex)" || fail "the second Alt+F4 did not ask"
@@ -129,4 +126,45 @@ n=$(lines)
 sleep 0.5
 [[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
 echo "ok: closing the window ends the panel, nothing is sent afterwards"
+
+# A new panel on the same controller starts locked; once "Enable Ctrl" has
+# stopped the engine (it cools down first), Esc ends the panel at once. The
+# key comes after a component test: its button, clicked, held the focus when
+# the test disabled it, and the focus must have moved on for Esc to reach
+# the dialog manager.
+"$wine_run" "$prefix" bash -c '
+    ln -sfn "$1" "$TARVEX_WINE_PORTS/COM1"
+    exec wine64 "$2"
+' sh "$pty" "$program" >"$work/panel.log" 2>&1 &
+run_pid=$!
+pids+=("$run_pid")
+window=""
+for _ in $(seq 1200); do
+    window="$(xdotool search --onlyvisible --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
+    [[ -n "$window" ]] && break
+    sleep 0.1
+done
+[[ -n "$window" ]] || fail "the second panel did not show"
+n=$(lines)
+wait_for 600 sh -c "tail -n +$((n + 1)) '$sim_log' | grep -q '^command 10 00\$'" ||
+    fail "the second panel sent no mode frame"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+client_w="$WIDTH"
+client_h="$HEIGHT"
+n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on the second panel"
+sleep 5   # the engine cools down to Stop, and the panel hears it
+n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug on the second panel"
+sleep 3   # the test ends, the engine is back to Stop, and the panel hears it
+keys_to "$window" Escape
+for _ in $(seq 100); do
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$run_pid" 2>/dev/null && fail "Esc with the engine stopped did not end the panel"
+wait "$run_pid" || fail "the second Wine run ended with status $?"
+n=$(lines)
+sleep 0.5
+[[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the second panel ended"
+echo "ok: with the engine stopped Esc ends the panel, nothing is sent afterwards"
 echo "1 passed, 0 failed"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <regex>
 
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "tests/support/PanelHarness.h"
 
 namespace faults {

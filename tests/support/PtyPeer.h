@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/sys/posix/TermiosSettings.h"
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 class PtyPeer {
   public:

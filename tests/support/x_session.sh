@@ -1,10 +1,15 @@
+# shellcheck shell=bash
 # A private X session for programs under test: Xvfb with a window manager, a
 # private runtime folder (where virtual ports are published), and the end of
 # everything started in it when the script exits. Sourced by the
-# whole-program test and the whole-program measurements.
+# whole-program tests and the whole-program measurements.
 #
 # Provides: $work (a temporary folder), pids (processes to end on exit),
-# wait_for and start_x_session.
+# wait_for, start_x_session, keys_to and visible_window_titled; and for the
+# panel's tests the steps they share: start_controller, start_panel,
+# panel_window, window_maximised, client_size, dialog_point, click_at, lines
+# and expect_command. expect_command fails through the sourcing script's
+# fail <message>.
 
 work="$(mktemp -d)"
 pids=()
@@ -55,13 +60,94 @@ keys_to() {  # <window> <keys...>
 }
 
 # Prints the first visible window whose whole title is <title>, waiting up to
-# five seconds for it.
-visible_window_titled() {  # <title as a regular expression>
+# five seconds for it, or the tenths of a second given.
+visible_window_titled() {  # <title as a regular expression> [<tenths of a second>]
     local w=""
-    for _ in $(seq 50); do
+    for _ in $(seq "${2:-50}"); do
         w="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)"
         [[ -n "$w" ]] && { echo "$w"; return 0; }
         sleep 0.1
     done
     return 1
+}
+
+# ---- The panel and its virtual controller ----------------------------------
+
+# The title of the panel's main window, as a regular expression.
+panel_title='Tarvex V0\.1\.9'
+
+# Starts the virtual controller in the background, published under <port
+# name>, its output in <log>; its pid in controller_pid. Returns 1 when it has
+# not published the port within ten seconds.
+start_controller() {  # <tarvex-ecusim> <port name> <log> [options...]
+    local program="$1" name="$2" log="$3"
+    shift 3
+    "$program" --name "$name" "$@" >"$log" 2>&1 &
+    controller_pid=$!
+    pids+=("$controller_pid")
+    wait_for 100 grep -q "^$name -> " "$log"
+}
+
+# Starts the panel (or whatever runs it) in the background, its output in
+# <log>; its pid in panel_pid.
+start_panel() {  # <log> <command...>
+    local log="$1"
+    shift
+    "$@" >"$log" 2>&1 &
+    panel_pid=$!
+    pids+=("$panel_pid")
+}
+
+# Prints the panel's main window once it is shown, waiting up to ten seconds.
+panel_window() {
+    visible_window_titled "$panel_title" 100
+}
+
+# True when the window manager has <window> maximised both ways.
+window_maximised() {  # <window>
+    local state
+    state="$(xprop -id "$1" _NET_WM_STATE)" || return 1
+    [[ "$state" == *_NET_WM_STATE_MAXIMIZED_VERT* && "$state" == *_NET_WM_STATE_MAXIMIZED_HORZ* ]]
+}
+
+# Sets client_w and client_h to the size of <window>'s client area, in device
+# pixels.
+client_size() {  # <window>
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    client_w="$WIDTH"
+    client_h="$HEIGHT"
+}
+
+# The panel's dialog template is 264 x 173 dialog units, scaled to the client
+# area (client_size sets it): the pixel position of a point in it, and a click
+# there on $window.
+dialog_point() {  # <x in dialog units> <y in dialog units>
+    echo "$(($1 * client_w / 264)) $(($2 * client_h / 173))"
+}
+# shellcheck disable=SC2154  # $window is the sourcing script's
+click_at() {  # <x> <y> in dialog units
+    # The pause lets the program see the pointer arrive before the press: a
+    # press that comes with the move can be lost when the machine is busy.
+    # shellcheck disable=SC2046
+    xdotool mousemove --window "$window" $(dialog_point "$1" "$2") sleep 0.2 click 1
+}
+
+# The controller's log that lines and expect_command read is $sim_log (its
+# --print-commands output): its number of lines, and a wait of up to five
+# seconds for "command <frame>" after line <from>.
+# shellcheck disable=SC2154  # $sim_log is the sourcing script's
+lines() { wc -l <"$sim_log"; }
+expect_command() {  # <from> <frame as a regular expression> <what>
+    local from="$1" frame="$2" what="$3"
+    wait_for 50 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -q '^command $frame\$'" ||
+        fail "$what: no 'command $frame' reached the controller"
+    echo "ok: $what -> $frame"
+}
+# True once more than five further frames have reached the controller, within
+# five seconds: the transmit tick goes on (a loaded machine slows the program
+# down, so the check waits for progress rather than counting in a fixed pause).
+ticks_go_on() {
+    local n
+    n=$(lines)
+    wait_for 50 sh -c "[ \$(wc -l <'$sim_log') -gt $((n + 5)) ]"
 }

@@ -3,25 +3,24 @@
 // out of range. Runs the built programs; no display is needed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "TarvexVersion.h"
-#include "platform/sys/posix/UniqueFd.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PtyPeer.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tarvex::test::ChildOptions;
+using tarvex::test::ChildProcess;
+using tarvex::test::Finished;
+using tarvex::test::OutputTo;
 
 struct Outcome {
     int exitCode = -1;  // -1: killed, or did not end in time
@@ -29,74 +28,23 @@ struct Outcome {
     std::string err;
 };
 
-std::string ReadAll(int fd) {
-    std::string text;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return text;
-        }
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
 // Runs `program` with `args` in a plain environment without a display, its
 // runtime folder `runtime`. Standard output goes to `stdoutPath` when given.
-Outcome RunProgram(const std::string& program, std::vector<std::string> args,
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::string& runtime, const char* stdoutPath = nullptr) {
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe");
-    }
-    UniqueFd outRead(outPipe[0]), outWrite(outPipe[1]), errRead(errPipe[0]), errWrite(errPipe[1]);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutPath != nullptr) {
-        posix_spawn_file_actions_addopen(&actions, 1, stdoutPath, O_WRONLY, 0);
-    } else {
-        posix_spawn_file_actions_adddup2(&actions, outWrite.Get(), 1);
-    }
-    posix_spawn_file_actions_adddup2(&actions, errWrite.Get(), 2);
-
-    std::string name = program;
-    std::vector<char*> argv = {name.data()};
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::string home = "HOME=" + runtime;
-    std::string xdg = "XDG_RUNTIME_DIR=" + runtime;
-    std::string path = "PATH=/usr/bin:/bin";
-    std::vector<char*> envp = {home.data(), xdg.data(), path.data(), nullptr};
-
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        throw std::runtime_error("cannot start " + program);
-    }
-    outWrite.Reset();
-    errWrite.Reset();
-
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), args.begin(), args.end());
+    ChildOptions options;
+    options.environment = {"HOME=" + runtime, "XDG_RUNTIME_DIR=" + runtime, "PATH=/usr/bin:/bin"};
+    options.out = stdoutPath != nullptr ? OutputTo::File(stdoutPath) : OutputTo::Pipe();
+    options.err = OutputTo::Pipe();
+    Finished finished = ChildProcess(command, std::move(options)).RunToEnd(10s);
     Outcome outcome;
-    int status = 0;
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return outcome;
-        }
-        std::this_thread::sleep_for(10ms);
+    if (finished.status && WIFEXITED(*finished.status)) {
+        outcome.exitCode = WEXITSTATUS(*finished.status);
     }
-    outcome.out = ReadAll(outRead.Get());
-    outcome.err = ReadAll(errRead.Get());
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = std::move(finished.out);
+    outcome.err = std::move(finished.err);
     return outcome;
 }
 
@@ -147,24 +95,25 @@ constexpr bool kStart = false;
 TEST(PanelCommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
     const std::string usage = "Usage: tarvex [--help | --version]\n";
     TempFolder runtime;
-    Check(TARVEX_PATH,
-          {
-              {{"--help"}, 0, usage, "", kStart},
-              {{"--version"}, 0, "tarvex " TARVEX_VERSION "\n", "", kExact},
-              {{"--bogus"}, 2, "", "tarvex: unexpected argument '--bogus'\n" + usage, kStart},
-              {{"--help", "--version"}, 2, "", "tarvex: unexpected argument '--version'\n", kStart},
-              {{"--version", "x"}, 2, "", "tarvex: unexpected argument 'x'\n", kStart},
-              // Qt's own options no longer reach Qt.
-              {{"-platform", "offscreen"},
-               2,
-               "",
-               "tarvex: unexpected argument '-platform'\n",
-               kStart},
-              {{""}, 2, "", "tarvex: unexpected argument ''\n", kStart},
-              // Without arguments the panel starts, and finds no display here.
-              {{}, 1, "", "tarvex: no display to show the window on (DISPLAY is not set)\n", kExact},
-          },
-          runtime.Path());
+    Check(
+        TARVEX_PATH,
+        {
+            {{"--help"}, 0, usage, "", kStart},
+            {{"--version"}, 0, "tarvex " TARVEX_VERSION "\n", "", kExact},
+            {{"--bogus"}, 2, "", "tarvex: unexpected argument '--bogus'\n" + usage, kStart},
+            {{"--help", "--version"}, 2, "", "tarvex: unexpected argument '--version'\n", kStart},
+            {{"--version", "x"}, 2, "", "tarvex: unexpected argument 'x'\n", kStart},
+            // Qt's own options no longer reach Qt.
+            {{"-platform", "offscreen"},
+             2,
+             "",
+             "tarvex: unexpected argument '-platform'\n",
+             kStart},
+            {{""}, 2, "", "tarvex: unexpected argument ''\n", kStart},
+            // Without arguments the panel starts, and finds no display here.
+            {{}, 1, "", "tarvex: no display to show the window on (DISPLAY is not set)\n", kExact},
+        },
+        runtime.Path());
 }
 #endif
 

@@ -3,95 +3,50 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "link/LinkPorts.h"
 #include "protocol/EcuLink.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PtyPeer.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace std::chrono_literals;
+using tarvex::test::ChildProcess;
+using tarvex::test::StatusText;
 
-// Runs the simulator with its output on a pipe.
+// The simulator with `args`, its output on a pipe, in this process's
+// environment (the test's own runtime folder).
 class Simulator {
   public:
-    explicit Simulator(std::vector<std::string> args) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        output_.Reset(fds[0]);
-        UniqueFd writeEnd(fds[1]);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), 1);
-        std::string program = ECUSIM_PATH;
-        std::vector<char*> argv = {program.data()};
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, ECUSIM_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            throw std::runtime_error("cannot start the simulator");
-        }
-    }
-    Simulator(const Simulator&) = delete;
-    Simulator& operator=(const Simulator&) = delete;
-    ~Simulator() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    explicit Simulator(const std::vector<std::string>& args) : process_(Command(args)) {}
 
     // The next line of output, without its newline; empty on time-out.
     std::string ReadLine(std::chrono::milliseconds timeout = 5s) {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const auto end = buffered_.find('\n');
-            if (end != std::string::npos) {
-                std::string line = buffered_.substr(0, end);
-                buffered_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now());
-            pollfd pfd{output_.Get(), POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&pfd, 1, static_cast<int>(left.count())) <= 0) {
-                return {};
-            }
-            char chunk[256];
-            const ssize_t n = ::read(output_.Get(), chunk, sizeof chunk);
-            if (n <= 0) {
-                return {};
-            }
-            buffered_.append(chunk, static_cast<std::size_t>(n));
-        }
+        return process_.ReadLine(timeout);
     }
-
-    // Sends `signal` and returns the exit status.
-    int StopWith(int signal) {
-        ::kill(pid_, signal);
-        return Wait();
-    }
-    int Wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
+    // How the simulator ended once it had been sent `signal`.
+    std::string StopWith(int signal) { return StatusText(process_.StopWith(signal, 10s)); }
+    // How the simulator ended by itself.
+    std::string Ended() { return StatusText(process_.WaitFor(10s)); }
 
   private:
-    pid_t pid_ = -1;
-    UniqueFd output_;
-    std::string buffered_;
+    static std::vector<std::string> Command(const std::vector<std::string>& args) {
+        std::vector<std::string> command = {ECUSIM_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        return command;
+    }
+
+    ChildProcess process_;
 };
 
 class EcuSimProgramTest : public ::testing::Test {
@@ -162,8 +117,7 @@ TEST_F(EcuSimProgramTest, PublishesItselfSpeaksAndRemovesItsLinkOnSigterm) {
     EXPECT_EQ(link_record.updateRate, 2);    // 100 frames/s
     EXPECT_GE(Listen(*port, link_record, 500ms), 30);
 
-    const int status = sim.StopWith(SIGTERM);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(sim.StopWith(SIGTERM), "exit 0");
     EXPECT_FALSE(Exists(link));
     std::size_t waiting = 0;
     EXPECT_FALSE(port->PollStatus(waiting));  // the line is gone
@@ -177,8 +131,7 @@ TEST_F(EcuSimProgramTest, PrintsCommandsAndIgnoresBadOnes) {
     Send(*port, {0xFF, 0x1D, 0xF4, 0x71, 0xFF, 0x1D, 0xF4, 0x70});
     EXPECT_EQ(sim.ReadLine(), "command 1D F4");
     EXPECT_EQ(sim.ReadLine(300ms), "");  // the bad frame printed nothing
-    const int status = sim.StopWith(SIGINT);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(sim.StopWith(SIGINT), "exit 0");
     EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/BENCH"));
 }
 
@@ -188,8 +141,7 @@ TEST_F(EcuSimProgramTest, HangsUpAfterTheGivenTime) {
     auto port = OpenAsPanel("SIM0");
     ASSERT_TRUE(port);
     EXPECT_EQ(sim.ReadLine(), "hang-up");
-    const int status = sim.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(sim.Ended(), "exit 0");
     std::size_t waiting = 0;
     EXPECT_FALSE(port->PollStatus(waiting));
     EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/SIM0"));
@@ -199,12 +151,10 @@ TEST_F(EcuSimProgramTest, RefusesANameInUseAndBadOptions) {
     Simulator first({});
     ASSERT_FALSE(first.ReadLine().empty());
     Simulator second({});
-    const int status = second.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(second.Ended(), "exit 1");
     for (const char* bad : {"--rate", "--name"}) {
         Simulator wrong({bad, bad == std::string("--rate") ? "33" : "../x"});
-        const int rc = wrong.Wait();
-        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << bad;
+        EXPECT_EQ(wrong.Ended(), "exit 2") << bad;
     }
     EXPECT_TRUE(Exists(LinkPortSources().virtualFolder + "/SIM0"));
 }
@@ -213,8 +163,7 @@ TEST_F(EcuSimProgramTest, ReplacesTheLinkOfAKilledPublisher) {
     Simulator killed({});
     const std::string first = killed.ReadLine();
     ASSERT_EQ(first.rfind("SIM0 -> ", 0), 0U) << first;
-    const int status = killed.StopWith(SIGKILL);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(killed.StopWith(SIGKILL), "signal 9");
     const std::string link = LinkPortSources().virtualFolder + "/SIM0";
     ASSERT_TRUE(Exists(link));  // left behind
 
@@ -235,8 +184,7 @@ TEST_F(EcuSimProgramTest, RefusesNamesThatThePanelOpensInDev) {
     // a virtual port, so publishing under it would only mislead.
     for (const char* name : {"null", "zero", "ttyUSB0", "ttyV7", "pts", "ptmx"}) {
         Simulator sim({"--name", name});
-        const int status = sim.Wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << name;
+        EXPECT_EQ(sim.Ended(), "exit 2") << name;
         EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/" + name)) << name;
     }
 }

@@ -9,8 +9,11 @@
 #include <cstring>
 
 #include "platform/sys/win32/CommState.h"
+#include "tests/support/LinkLine.h"
 
 namespace {
+
+using tarvex::test::LinkLine;
 
 // The 32-bit flag word that follows BaudRate in the block.
 std::uint32_t FlagWord(const DCB& dcb) {
@@ -52,18 +55,6 @@ DCB UsedBlock() {
     dcb.EofChar = 0x1A;
     dcb.EvtChar = '\n';
     return dcb;
-}
-
-LineSettings LinkLine() {
-    LineSettings line;
-    line.baudRate = 9600;
-    line.dataBits = 8;
-    line.parity = Parity::None;
-    line.stopBits = StopBits::Two;
-    line.dtr = false;
-    line.rts = false;
-    line.flowControl = false;
-    return line;
 }
 
 TEST(CommStateTest, LinkLineSetsTheNamedFieldsAndSwitchesOffFlowControlAndRewriting) {

@@ -15,27 +15,17 @@
 
 #include "platform/sys/PortRegistry.h"
 #include "platform/sys/SerialPort.h"
+#include "tests/support/LinkLine.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tarvex::test::LinkLine;
 using Bytes = std::vector<std::uint8_t>;
 
 std::string EchoPortName() {
     const char* name = std::getenv("TARVEX_TEST_ECHO_PORT");
     return name != nullptr ? name : "";
-}
-
-LineSettings LinkLine() {
-    LineSettings line;
-    line.baudRate = 9600;
-    line.dataBits = 8;
-    line.parity = Parity::None;
-    line.stopBits = StopBits::Two;
-    line.dtr = false;
-    line.rts = false;
-    line.flowControl = false;
-    return line;
 }
 
 class EchoPortTest : public ::testing::Test {

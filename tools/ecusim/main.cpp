@@ -24,7 +24,7 @@
 #include "platform/sys/PortRegistry.h"
 #include "platform/sys/posix/ExclusiveLock.h"
 #include "platform/sys/posix/TermiosSettings.h"
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "tools/ecusim/EngineModel.h"
 #include "tools/ecusim/SimProtocol.h"
 

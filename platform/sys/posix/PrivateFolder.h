@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 
 // Opens `path` for reading its entries when it and the folder holding it
 // are real directories (no symbolic link at either), owned by this

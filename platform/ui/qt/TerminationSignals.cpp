@@ -9,7 +9,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/sys/posix/UniqueFd.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/ui/Dialog.h"
 
 namespace {

@@ -54,6 +54,28 @@ std::wstring WindowTextOf(HWND window) {
     return text;
 }
 
+// The system leaves no window with the focus when the one holding it is
+// disabled: keys then reach the active window as system keys, which the
+// dialog manager ignores, so Esc and Enter would do nothing until the
+// operator clicked a control. The focus goes on to the next control in the
+// tab order (the window is still enabled, so it is passed over only when it
+// is the dialog's only tab stop), else to the dialog itself.
+void MoveFocusOutOf(HWND window) {
+    HWND focus = ::GetFocus();
+    if (focus == nullptr || (focus != window && ::IsChild(window, focus) == FALSE)) {
+        return;
+    }
+    HWND dialog = ::GetAncestor(window, GA_ROOT);
+    if (dialog == nullptr || dialog == window) {
+        return;  // a top-level window: the system's activation decides
+    }
+    ::SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    focus = ::GetFocus();
+    if (focus == nullptr || focus == window || ::IsChild(window, focus) != FALSE) {
+        ::SetFocus(dialog);
+    }
+}
+
 }  // namespace
 
 CWnd::CWnd() noexcept = default;
@@ -231,7 +253,13 @@ CFont* CWnd::GetFont() const {
 }
 
 BOOL CWnd::EnableWindow(BOOL enable) {
-    return m_hWnd != nullptr ? ::EnableWindow(m_hWnd, enable) : FALSE;
+    if (m_hWnd == nullptr) {
+        return FALSE;
+    }
+    if (enable == FALSE) {
+        MoveFocusOutOf(m_hWnd);
+    }
+    return ::EnableWindow(m_hWnd, enable);
 }
 
 BOOL CWnd::IsWindowEnabled() const {

@@ -249,6 +249,67 @@ TEST(Win32Dialog, EndingsGiveTheirResults) {
     }
 }
 
+// A key pressed on the keyboard: the system routes it to the window with the
+// focus (or, with none, to the active window), and the modal loop hands it
+// to the dialog manager. Unlike a posted key, this takes the operator's path.
+void TypeKey(WORD key) {
+    INPUT input[2] = {};
+    input[0].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = key;
+    input[1] = input[0];
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, input, sizeof(INPUT));
+}
+
+struct KeyEnding {
+    const char* what;
+    void (*prepare)(ScriptedDialog&);  // where the focus is when the key comes
+    WORD key;
+    INT_PTR result;
+};
+
+void FocusButton(ScriptedDialog& d) {
+    d.GetDlgItem(kButtonId)->SetFocus();
+}
+// The panel hides "Enable Ctrl" once it is clicked, and disables buttons
+// while the engine runs: the focus must not be lost with them.
+void HideFocusedButton(ScriptedDialog& d) {
+    FocusButton(d);
+    d.GetDlgItem(kButtonId)->ShowWindow(SW_HIDE);
+}
+void DisableFocusedButton(ScriptedDialog& d) {
+    FocusButton(d);
+    d.GetDlgItem(kButtonId)->EnableWindow(FALSE);
+}
+void FocusEdit(ScriptedDialog& d) {
+    d.GetDlgItem(kEditId)->SetFocus();
+}
+
+const KeyEnding kKeyEndings[] = {
+    {"Esc on an edit", FocusEdit, VK_ESCAPE, IDCANCEL},
+    {"Esc on a push button", FocusButton, VK_ESCAPE, IDCANCEL},
+    {"Esc after the focused button was hidden", HideFocusedButton, VK_ESCAPE, IDCANCEL},
+    {"Esc after the focused button was disabled", DisableFocusedButton, VK_ESCAPE, IDCANCEL},
+    {"Enter on an edit", FocusEdit, VK_RETURN, IDOK},
+    {"Enter after the focused button was hidden", HideFocusedButton, VK_RETURN, IDOK},
+    {"Enter after the focused button was disabled", DisableFocusedButton, VK_RETURN, IDOK},
+};
+
+TEST(Win32Dialog, KeysFromTheKeyboardEndTheDialogWhereverTheFocusWas) {
+    for (const KeyEnding& ending : kKeyEndings) {
+        ScriptedDialog dialog(TestTemplate());
+        HWND focusAtKey = nullptr;
+        dialog.steps = {[&](ScriptedDialog& d) {
+            ::SetForegroundWindow(d.m_hWnd);
+            ending.prepare(d);
+            focusAtKey = ::GetFocus();
+            TypeKey(ending.key);
+        }};
+        EXPECT_EQ(ending.result, dialog.DoModal()) << ending.what;
+        EXPECT_NE(nullptr, focusAtKey) << ending.what << ": the focus was lost";
+    }
+}
+
 TEST(Win32Dialog, SystemMenuGetsAppendedItemThatArrivesAsSysCommand) {
     ScriptedDialog dialog(TestTemplate());
     CString appended;

@@ -1,5 +1,7 @@
-// One owned file descriptor, closed exactly once by its owner. Kept apart so
-// that every system-interface file shares the same ownership rule.
+// One owned file descriptor, closed exactly once by its owner. Kept apart,
+// outside both stacks, because the POSIX side of each holds descriptors: the
+// system interface's ports and watches, and the window backend's signal pipe.
+// Both share the same ownership rule.
 #pragma once
 
 #include <unistd.h>

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Checks the Windows release zip that scripts/package-windows.sh made: it
+# holds tarvex.exe and README-windows.txt and nothing else; the program is a
+# stripped 64-bit windowed Windows executable that loads only DLLs every
+# Windows has (the runtime is linked in, so no mingw-w64 or Qt DLL may be
+# named) and carries a DPI-aware application manifest; the README names the
+# version and has Windows line ends.
+#
+# usage: windows_package_test.sh <zip> <version>
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+zip_file="$1"
+version="$2"
+
+# The DLLs a Windows installation itself provides. Anything else would have
+# to travel in the zip, and the zip carries only the program.
+readonly system_dlls=(advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll
+    shell32.dll ole32.dll comdlg32.dll setupapi.dll cfgmgr32.dll ws2_32.dll)
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+[[ -f "$zip_file" ]] || { echo "FAIL: no $zip_file" >&2; exit 1; }
+stage="$(mktemp -d)"
+trap 'rm -rf "$stage"' EXIT
+
+entries="$(unzip -Z1 "$zip_file" | sort | tr '\n' ' ')"
+[[ "$entries" == "README-windows.txt tarvex.exe " ]] ||
+    fail "the zip holds '$entries', not just README-windows.txt and tarvex.exe"
+unzip -q "$zip_file" -d "$stage"
+
+program="$stage/tarvex.exe"
+if [[ -f "$program" ]]; then
+    # Read whole, then searched: grep -q leaving a pipe early would fail the
+    # pipeline under pipefail.
+    header="$(x86_64-w64-mingw32-objdump -f "$program")"
+    private="$(x86_64-w64-mingw32-objdump -p "$program")"
+    symbols="$(x86_64-w64-mingw32-objdump -t "$program" 2>/dev/null || true)"
+    grep -q 'file format pei-x86-64' <<<"$header" ||
+        fail "tarvex.exe is not a 64-bit Windows executable"
+    grep -Eq '^Subsystem[[:space:]]+0+2[[:space:]]' <<<"$private" ||
+        fail "tarvex.exe is not a windowed (GUI subsystem) program"
+    mapfile -t imports < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$private" |
+        tr '[:upper:]' '[:lower:]' | sort -u)
+    ((${#imports[@]} > 0)) || fail "tarvex.exe names no DLL at all (objdump found no import table)"
+    for dll in "${imports[@]}"; do
+        if [[ " ${system_dlls[*]} " != *" $dll "* ]]; then
+            fail "tarvex.exe needs $dll, which Windows does not bring"
+        fi
+    done
+    echo "tarvex.exe imports: ${imports[*]}"
+    # The application manifest (resource 1 of type 24) declares the program
+    # DPI-aware, so that Windows does not stretch its windows as bitmaps.
+    # Wine takes every program as DPI-aware whatever it declares, so this is
+    # checked here, in the file, and not by running it. A manifest that is
+    # not well-formed XML would keep Windows from starting the program.
+    /usr/bin/python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' \
+        "$root/platform/ui/win32/application.manifest" ||
+        fail "the application manifest is not well-formed XML"
+    resources="$(x86_64-w64-mingw32-windres -J coff -O rc -i "$program" 2>/dev/null || true)"
+    grep -q '^1 24' <<<"$resources" || fail "tarvex.exe carries no application manifest"
+    if ! grep -q '>true</dpiAware>' <<<"$resources" ||
+        ! grep -q '>system</dpiAwareness>' <<<"$resources"; then
+        fail "tarvex.exe's manifest does not declare it DPI-aware (system)"
+    fi
+    # Stripped: the release carries no symbol table.
+    grep -q '^\[' <<<"$symbols" && fail "tarvex.exe in the zip still has its symbol table"
+fi
+
+readme="$stage/README-windows.txt"
+if [[ -f "$readme" ]]; then
+    head -n 1 "$readme" | grep -q "^Tarvex $version for Windows" ||
+        fail "the README's first line does not name version $version"
+    grep -q '@VERSION@' "$readme" && fail "the README still holds @VERSION@"
+    lines="$(wc -l <"$readme")"
+    crlf="$(grep -c $'\r$' "$readme" || true)"
+    [[ "$lines" -gt 0 && "$crlf" -eq "$lines" ]] ||
+        fail "the README has $crlf Windows line ends in $lines lines"
+fi
+
+if ((failures > 0)); then
+    exit 1
+fi
+echo "ok: $(basename "$zip_file"): tarvex.exe (system DLLs only) and README-windows.txt ($version)"
