@@ -28,6 +28,18 @@ bool IsTelemetryReadout(int id) {
     return false;
 }
 
+// The text's extent on one line in the font `logFont` describes at `height`
+// pixels.
+panel::TextExtent SingleLineExtent(CDC& measure, LOGFONT logFont, const CString& text, int height) {
+    logFont.lfHeight = -height;
+    CFont font;
+    font.CreateFontIndirect(&logFont);
+    CFont* previous = measure.SelectObject(&font);
+    const CSize extent = measure.GetTextExtent(text);
+    measure.SelectObject(previous);
+    return panel::TextExtent{extent.cx, extent.cy};
+}
+
 }  // namespace
 
 LRESULT CTarvexDlg::OnLinkStatus(WPARAM, LPARAM) {
@@ -45,6 +57,9 @@ void CTarvexDlg::RefreshLinkStatus() {
         line->GetWindowText(shown);
         if (shown.str() != text) {
             line->SetWindowText(text.c_str());
+            FitStatusFont();
+        } else if (m_fontStatus.GetSafeHandle() == nullptr) {
+            // Not fitted while the panel was hidden, and no layout since.
             FitStatusFont();
         }
     }
@@ -70,7 +85,11 @@ HBRUSH CTarvexDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
 
 void CTarvexDlg::FitStatusFont() {
     CWnd* line = GetDlgItem(IDC_LINK_STATUS);
-    if (line == nullptr) {
+    // A panel not yet shown passes through its template size (its first text
+    // and layout) on the way to the size it is shown at, maximised: the
+    // status line is fitted once, at the layout for that size, or at the next
+    // status refresh should no layout follow.
+    if (line == nullptr || !IsWindowVisible()) {
         return;
     }
     CRect box;
@@ -108,7 +127,12 @@ void CTarvexDlg::FitStatusFont() {
             m_font.GetLogFont(&panelFont);
         }
         const int largest = panelFont.lfHeight < 0 ? -panelFont.lfHeight : size.cy;
-        logFont.lfHeight = -panel::LargestFitting(1, largest, fits);
+        // Each height tried costs a font and a measurement: the search starts
+        // from what one measurement on a single line, at the largest height,
+        // says of the height that fits, and is then corrected by measuring.
+        const int guess = panel::EstimatedFittingHeight(
+            SingleLineExtent(measure, logFont, text, largest), largest, size.cx, size.cy);
+        logFont.lfHeight = -panel::LargestFittingNear(1, largest, guess, fits);
         m_fontStatus.DeleteObject();
         m_fontStatus.CreateFontIndirect(&logFont);
         m_szStatusFitted = size;

@@ -1,5 +1,8 @@
 #include "panel/PanelLogic.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "protocol/WireCodes.h"
 
 namespace tarvex {
@@ -20,6 +23,66 @@ int LargestFitting(int lowest, int highest, const std::function<bool(int)>& fits
         }
     }
     return best;
+}
+
+int LargestFittingNear(int lowest, int highest, int guess, const std::function<bool(int)>& fits) {
+    if (highest <= lowest) {
+        return lowest;
+    }
+    const int first = std::clamp(guess, lowest + 1, highest);
+    // 64 bits, so that doubling past the range's width cannot overflow.
+    std::int64_t step = 1;
+    if (fits(first)) {
+        // The edge is at or above the guess.
+        int known = first;
+        while (known < highest) {
+            const int probe =
+                known + static_cast<int>(std::min<std::int64_t>(step, highest - known));
+            if (!fits(probe)) {
+                return LargestFitting(known, probe - 1, fits);
+            }
+            known = probe;
+            step *= 2;
+        }
+        return known;
+    }
+    // The edge is below the guess.
+    int failed = first;
+    while (failed > lowest + 1) {
+        const int probe =
+            failed - static_cast<int>(std::min<std::int64_t>(step, failed - (lowest + 1)));
+        if (fits(probe)) {
+            return LargestFitting(probe, failed - 1, fits);
+        }
+        failed = probe;
+        step *= 2;
+    }
+    return lowest;
+}
+
+int EstimatedFittingHeight(TextExtent measured, int measuredAt, int boxWidth, int boxHeight) {
+    if (measuredAt <= 0 || measured.lineHeight <= 0 || boxWidth <= 0 || boxHeight <= 0) {
+        return 0;
+    }
+    // Formed in 64 bits: a long text measured in a large font times a wide box.
+    const std::int64_t at = measuredAt;
+    const std::int64_t byHeightOfOneLine = at * boxHeight / measured.lineHeight;
+    if (measured.width <= 0) {
+        return static_cast<int>(
+            std::min<std::int64_t>(byHeightOfOneLine, std::numeric_limits<int>::max()));
+    }
+    // Over n lines the width allows a height that grows with n and the box's
+    // height one that shrinks with n; the best n is where they cross.
+    std::int64_t best = 0;
+    for (std::int64_t lines = 1; lines <= byHeightOfOneLine; ++lines) {
+        const std::int64_t byWidth = at * lines * boxWidth / measured.width;
+        const std::int64_t byHeight = byHeightOfOneLine / lines;
+        best = std::max(best, std::min(byWidth, byHeight));
+        if (byWidth >= byHeight) {
+            break;
+        }
+    }
+    return static_cast<int>(std::min<std::int64_t>(best, std::numeric_limits<int>::max()));
 }
 
 std::optional<int> SteppedSetting(int reported, int iDelta, SettingRule rule) {

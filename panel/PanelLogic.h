@@ -25,6 +25,32 @@ inline constexpr COLORREF kStaleText = 0x808080;  // RGB(128, 128, 128)
 // text fits at it); `lowest` when none fits or the range is empty.
 [[nodiscard]] int LargestFitting(int lowest, int highest, const std::function<bool(int)>& fits);
 
+// The same value, searched outward from `guess`: the guess is tried first,
+// then the value beside it, in steps that double while the edge lies further
+// away, and the last step taken is then halved down to the edge. A good guess
+// costs two calls of `fits`; a poor one costs more calls, never a different
+// answer.
+[[nodiscard]] int LargestFittingNear(int lowest, int highest, int guess,
+                                     const std::function<bool(int)>& fits);
+
+// A text measured on one line at font height `measuredAt`: its width, and the
+// height of one line.
+struct TextExtent {
+    int width;
+    int lineHeight;
+};
+
+// The largest font height at which the text would fit a box of boxWidth x
+// boxHeight, wrapped over as many lines as the box holds, if its extent
+// scaled linearly with the font height (at height h it is width * h /
+// measuredAt wide on one line, and each line lineHeight * h / measuredAt
+// high). Only an estimate, to be checked by measuring: wrapping at word ends
+// leaves part of every line but the last empty, which puts the real edge at or
+// below it, and glyph sizes are rounded, which can put it a little either
+// side. 0 for a box or measurement with nothing to scale.
+[[nodiscard]] int EstimatedFittingHeight(TextExtent measured, int measuredAt, int boxWidth,
+                                         int boxHeight);
+
 // One of the two settings that the up/down arrows change: the value the
 // controller reports moves by `step` within [lower, upper].
 struct SettingRule {

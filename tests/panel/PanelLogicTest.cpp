@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 using namespace tarvex;
@@ -173,6 +174,113 @@ TEST(Layout, LargestFittingFindsTheEdgeOfWhatFits) {
     // Nothing fits, or the range is empty: the lowest value.
     EXPECT_EQ(panel::LargestFitting(1, 48, [](int) { return false; }), 1);
     EXPECT_EQ(panel::LargestFitting(1, 0, [](int) { return true; }), 1);
+}
+
+TEST(Layout, LargestFittingNearFindsTheSameEdgeFromAnyGuess) {
+    // Fits up to `limit`; from every guess, in the range or outside it, the
+    // search must find exactly the edge and ask no height outside the range.
+    for (const int limit : {0, 1, 2, 7, 13, 47, 48, 60}) {
+        for (const int guess : {-5, 0, 1, 2, 6, 7, 8, 12, 30, 47, 48, 49, 500}) {
+            const auto fits = [limit](int height) {
+                EXPECT_GE(height, 2);
+                EXPECT_LE(height, 48);
+                return height <= limit;
+            };
+            EXPECT_EQ(panel::LargestFittingNear(1, 48, guess, fits), std::clamp(limit, 1, 48))
+                << "limit " << limit << ", guess " << guess;
+        }
+    }
+    EXPECT_EQ(panel::LargestFittingNear(1, 1, 1, [](int) { return true; }), 1);
+    EXPECT_EQ(panel::LargestFittingNear(1, 0, 5, [](int) { return true; }), 1);
+}
+
+TEST(Layout, LargestFittingNearCostsTwoMeasurementsForAGoodGuess) {
+    struct Case {
+        int limit;
+        int guess;
+    };
+    // The edge itself, and one above it: the guess and its neighbour suffice.
+    for (const Case c : {Case{13, 13}, Case{13, 14}, Case{2, 3}, Case{40, 40}}) {
+        int calls = 0;
+        const auto fits = [&](int height) {
+            ++calls;
+            return height <= c.limit;
+        };
+        EXPECT_EQ(panel::LargestFittingNear(1, 48, c.guess, fits), c.limit);
+        EXPECT_EQ(calls, 2) << "limit " << c.limit << ", guess " << c.guess;
+    }
+    // The top of the range fits: nothing above it is asked.
+    int calls = 0;
+    EXPECT_EQ(panel::LargestFittingNear(1, 48, 60,
+                                        [&](int) {
+                                            ++calls;
+                                            return true;
+                                        }),
+              48);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(Layout, EstimatedFittingHeightScalesOneMeasurementToTheBox) {
+    struct Case {
+        panel::TextExtent measured;
+        int measuredAt;
+        int boxWidth;
+        int boxHeight;
+        int estimate;
+    };
+    const Case cases[] = {
+        // One line, limited by the width: 100 px at 10 -> 200 px at 20.
+        {{100, 12}, 10, 200, 30, 20},
+        // One line, limited by the height: 30 px high allows 25.
+        {{100, 12}, 10, 1000, 30, 25},
+        // Ten lines of 100 px, each 10 px high, fill a 100 x 100 box at 10.
+        {{1000, 10}, 10, 100, 100, 10},
+        // Two lines: 400 px at 20 is 2 x 200 at 20, 2 x 24 = 48 <= 50 high.
+        {{400, 24}, 20, 200, 50, 20},
+        // Nothing to scale: an empty box, a measurement of nothing.
+        {{100, 12}, 10, 0, 30, 0},
+        {{100, 12}, 10, 200, 0, 0},
+        {{100, 0}, 10, 200, 30, 0},
+        {{100, 12}, 0, 200, 30, 0},
+        // An empty text: only the height of one line counts.
+        {{0, 12}, 10, 200, 30, 25},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panel::EstimatedFittingHeight(c.measured, c.measuredAt, c.boxWidth, c.boxHeight),
+                  c.estimate)
+            << c.measured.width << " x " << c.measured.lineHeight << " at " << c.measuredAt
+            << " in " << c.boxWidth << " x " << c.boxHeight;
+    }
+}
+
+TEST(Layout, EstimatedFittingHeightIsNeverBelowTheEdgeOfTextThatScalesExactly) {
+    // A text of `characters` glyphs, each exactly as wide as the font height
+    // and one line as high, breakable anywhere: the estimate from one
+    // measurement is never below the largest height at which it really fits
+    // (the search then only has to step down from it).
+    for (const int characters : {1, 5, 40, 250}) {
+        for (const auto& [boxWidth, boxHeight] :
+             {std::pair{200, 20}, std::pair{60, 200}, std::pair{1000, 12}, std::pair{37, 41}}) {
+            const auto fits = [&](int height) {
+                const int perLine = boxWidth / height;
+                if (perLine == 0) {
+                    return false;
+                }
+                const int lines = (characters + perLine - 1) / perLine;
+                return lines * height <= boxHeight;
+            };
+            int edge = 0;
+            for (int height = 1; height <= 1000; ++height) {
+                if (fits(height)) {
+                    edge = height;
+                }
+            }
+            EXPECT_GE(
+                panel::EstimatedFittingHeight({characters * 100, 100}, 100, boxWidth, boxHeight),
+                edge)
+                << characters << " in " << boxWidth << " x " << boxHeight;
+        }
+    }
 }
 
 TEST(MinimisedIcon, IsCentred) {

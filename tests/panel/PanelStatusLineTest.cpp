@@ -7,8 +7,8 @@
 #include <QFontMetrics>
 #include <QWidget>
 
-#include "tests/support/PanelHarness.h"
 #include "link/LinkStatus.h"
+#include "tests/support/PanelHarness.h"
 
 using namespace tarvex;
 
@@ -63,6 +63,54 @@ TEST(PanelStatusLine, FitsBetweenThePortListAndEnableCtrlAtEverySize) {
             panel.m_font.GetLogFont(&panelFont);
             EXPECT_TRUE(!largerFits || larger.pixelSize() > -panelFont.lfHeight)
                 << "font " << widget->font().pixelSize() << " px could be larger";
+        }
+    });
+}
+
+// Whether `text` fits `widget` wrapped as the widget lays it out, in its font
+// at `pixels` pixels.
+bool FitsAt(const QWidget& widget, const QString& text, int pixels) {
+    QFont font = widget.font();
+    font.setPixelSize(pixels);
+    const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, widget.width(), 100000),
+                                                         Qt::AlignLeft | Qt::TextWordWrap, text);
+    return needed.width() <= widget.width() && needed.height() <= widget.height();
+}
+
+// The status line's font, found from an estimate, against every height up to
+// the other controls' tried in turn: boxes wide and flat, narrow and tall,
+// and the size the panel is first shown at (before any size is sent), where
+// the fit at the template size was left out.
+TEST(PanelStatusLine, FontIsTheLargestThatFitsOfEveryHeightTried) {
+    const std::pair<int, int> sizes[] = {{0, 0},      {1920, 1017}, {1917, 1013}, {1366, 705},
+                                         {1000, 300}, {500, 1000},  {2560, 600},  {700, 900},
+                                         {450, 320},  {3840, 2100}};
+    RunPanel([&](CTarvexDlg& panel) {
+        CRect laidOutFor;
+        panel.GetClientRect(&laidOutFor);
+        for (const auto& [cx, cy] : sizes) {
+            if (cx != 0) {
+                panel.m_rcClient = {0, 0, laidOutFor.Width(), laidOutFor.Height()};
+                SendSize(panel, SIZE_RESTORED, cx, cy);
+                laidOutFor = CRect(0, 0, cx, cy);
+            }
+            SCOPED_TRACE(std::to_string(laidOutFor.Width()) + " x " +
+                         std::to_string(laidOutFor.Height()));
+            CWnd* line = panel.GetDlgItem(IDC_LINK_STATUS);
+            ASSERT_NE(line, nullptr);
+            const QWidget& widget = *line->GetWidget();
+            const QString longest =
+                QString::fromStdString(link_status::LongestStatusText(panel.m_strPortName.str()));
+            LOGFONT panelFont{};
+            panel.m_font.GetLogFont(&panelFont);
+            ASSERT_LT(panelFont.lfHeight, 0);
+            int largestFitting = 1;
+            for (int pixels = 1; pixels <= -panelFont.lfHeight; ++pixels) {
+                if (FitsAt(widget, longest, pixels)) {
+                    largestFitting = pixels;
+                }
+            }
+            EXPECT_EQ(widget.font().pixelSize(), largestFitting);
         }
     });
 }
