@@ -14,11 +14,6 @@ using namespace tarvex;
 
 using tarvex::platform::NativeWindow;
 
-IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
-
-BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-END_MESSAGE_MAP()
-
 namespace {
 
 // The font wrapper GetFont hands out; one per thread is enough, as the
@@ -177,13 +172,6 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
     }
 }
 
-void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
-    if (rect != nullptr) {
-        MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
-                   repaint);
-    }
-}
-
 void CWnd::SetWindowText(LPCTSTR text) {
     SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text != nullptr ? text : ""));
 }
@@ -207,27 +195,6 @@ int CWnd::GetWindowText(LPTSTR buffer, int maxCount) const {
 
 int CWnd::GetWindowTextLength() const {
     return static_cast<int>(SendMessage(WM_GETTEXTLENGTH));
-}
-
-void CWnd::SetDlgItemText(int id, LPCTSTR text) {
-    if (CWnd* item = GetDlgItem(id)) {
-        item->SetWindowText(text);
-    }
-}
-
-int CWnd::GetDlgItemText(int id, CString& text) const {
-    CWnd* item = GetDlgItem(id);
-    if (item == nullptr) {
-        text.Empty();
-        return 0;
-    }
-    item->GetWindowText(text);
-    return text.GetLength();
-}
-
-void CWnd::SetFont(CFont* font, BOOL redraw) {
-    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font != nullptr ? font->m_hObject : nullptr),
-                redraw);
 }
 
 CFont* CWnd::GetFont() const {
@@ -335,11 +302,6 @@ CWnd* CWnd::GetCapture() {
     return FromHandle(NativeWindow::FromWidget(QWidget::mouseGrabber()));
 }
 
-HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
-    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon != FALSE ? ICON_BIG : ICON_SMALL,
-                                               reinterpret_cast<LPARAM>(icon)));
-}
-
 HICON CWnd::GetIcon(BOOL bigIcon) const {
     return m_hWnd != nullptr ? m_hWnd->Icon(bigIcon != FALSE ? ICON_BIG : ICON_SMALL) : nullptr;
 }
@@ -376,36 +338,8 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
     return m_hWnd->DisarmTimer(id) ? TRUE : FALSE;
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    const CurrentMessage outer = m_current;
-    m_current = CurrentMessage{message, wParam, lParam};
-    LRESULT result = 0;
-    if (OnWndMsg(message, wParam, lParam, &result) == FALSE) {
-        result = DefWindowProc(message, wParam, lParam);
-    }
-    m_current = outer;
-    return result;
-}
-
-BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    const platform::MsgMapEntry* entry = platform::FindMessageEntry(
-        GetMessageMap(), message, platform::KeyOf(message, wParam, lParam));
-    if (entry == nullptr) {
-        return FALSE;
-    }
-    const LRESULT r = entry->thunk(*this, message, wParam, lParam);
-    if (result != nullptr) {
-        *result = r;
-    }
-    return TRUE;
-}
-
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return m_hWnd != nullptr ? m_hWnd->DefProc(message, wParam, lParam) : 0;
-}
-
-LRESULT CWnd::Default() {
-    return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam);
 }
 
 QWidget* CWnd::GetWidget() const {
@@ -418,64 +352,6 @@ QImage CWnd::RenderClient() const {
         return {};
     }
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void CWnd::OnPaint() {
-    Default();
-}
-void CWnd::OnDestroy() {
-    Default();
-}
-void CWnd::OnClose() {
-    Default();
-}
-HBRUSH CWnd::OnCtlColor(CDC*, CWnd*, UINT) {
-    return reinterpret_cast<HBRUSH>(Default());
-}
-void CWnd::OnSize(UINT, int, int) {
-    Default();
-}
-void CWnd::OnTimer(UINT_PTR) {
-    Default();
-}
-void CWnd::OnSysCommand(UINT, LPARAM) {
-    Default();
-}
-BOOL CWnd::OnDeviceChange(UINT, DWORD_PTR) {
-    return static_cast<BOOL>(Default());
-}
-HCURSOR CWnd::OnQueryDragIcon() {
-    return reinterpret_cast<HCURSOR>(Default());
-}
-void CWnd::OnLButtonDown(UINT, CPoint) {
-    Default();
-}
-void CWnd::OnLButtonUp(UINT, CPoint) {
-    Default();
-}
-void CWnd::OnLButtonDblClk(UINT, CPoint) {
-    Default();
-}
-void CWnd::OnRButtonDown(UINT, CPoint) {
-    Default();
-}
-void CWnd::OnRButtonUp(UINT, CPoint) {
-    Default();
-}
-void CWnd::OnMouseMove(UINT, CPoint) {
-    Default();
-}
-void CWnd::OnMouseLeave() {
-    Default();
-}
-BOOL CWnd::OnMouseWheel(UINT, short, CPoint) {
-    return static_cast<BOOL>(Default());
-}
-void CWnd::OnKillFocus(CWnd*) {
-    Default();
-}
-void CWnd::OnSetFocus(CWnd*) {
-    Default();
 }
 
 // ---- menus --------------------------------------------------------------------
