@@ -17,15 +17,13 @@ using namespace tarvex;
 namespace tarvex::platform {
 namespace {
 
-struct ResourceTable {
+struct IconTable {
     std::mutex mutex;
-    std::map<UINT, std::unique_ptr<DialogTemplate>> dialogs;
-    std::map<UINT, std::string> strings;
     std::map<UINT, std::unique_ptr<IconObject>> icons;
 };
 
-ResourceTable& Table() {
-    static ResourceTable table;
+IconTable& Table() {
+    static IconTable table;
     return table;
 }
 
@@ -35,7 +33,7 @@ BOOL StoreIcon(UINT id, QImage image) {
     }
     auto icon = std::make_unique<IconObject>();
     icon->image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ResourceTable& t = Table();
+    IconTable& t = Table();
     const std::lock_guard lock(t.mutex);
     // An icon handed out stays valid: a second registration of an id is refused.
     return t.icons.try_emplace(id, std::move(icon)).second ? TRUE : FALSE;
@@ -60,25 +58,6 @@ QImage DecodePng(QByteArray bytes) {
 }
 
 }  // namespace
-
-void RegisterDialogTemplate(UINT id, DialogTemplate tmpl) {
-    ResourceTable& t = Table();
-    const std::lock_guard lock(t.mutex);
-    t.dialogs.try_emplace(id, std::make_unique<DialogTemplate>(std::move(tmpl)));
-}
-
-const DialogTemplate* FindDialogTemplate(UINT id) {
-    ResourceTable& t = Table();
-    const std::lock_guard lock(t.mutex);
-    const auto it = t.dialogs.find(id);
-    return it != t.dialogs.end() ? it->second.get() : nullptr;
-}
-
-void RegisterStringResource(UINT id, std::string text) {
-    ResourceTable& t = Table();
-    const std::lock_guard lock(t.mutex);
-    t.strings[id] = std::move(text);
-}
 
 BOOL RegisterIconResource(UINT id, const unsigned char* fileData, std::size_t size) {
     if (fileData == nullptr || size == 0) {
@@ -106,20 +85,8 @@ BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* a
 
 }  // namespace tarvex::platform
 
-BOOL LoadStringResource(UINT id, CString& text) {
-    platform::ResourceTable& t = platform::Table();
-    const std::lock_guard lock(t.mutex);
-    const auto it = t.strings.find(id);
-    if (it == t.strings.end()) {
-        text.Empty();
-        return FALSE;
-    }
-    text = CString(it->second);
-    return TRUE;
-}
-
 HICON LoadIconResource(UINT id) {
-    platform::ResourceTable& t = platform::Table();
+    platform::IconTable& t = platform::Table();
     const std::lock_guard lock(t.mutex);
     const auto it = t.icons.find(id);
     return it != t.icons.end() ? it->second.get() : nullptr;

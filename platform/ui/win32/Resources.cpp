@@ -26,15 +26,13 @@ struct IconHandle {
     }
 };
 
-struct ResourceTable {
+struct IconTable {
     std::mutex mutex;
-    std::map<UINT, std::unique_ptr<DialogTemplate>> dialogs;
-    std::map<UINT, std::string> strings;
     std::map<UINT, std::unique_ptr<IconHandle>> icons;
 };
 
-ResourceTable& Table() {
-    static ResourceTable table;
+IconTable& Table() {
+    static IconTable table;
     return table;
 }
 
@@ -43,7 +41,7 @@ BOOL StoreIcon(UINT id, HICON icon) {
         return FALSE;
     }
     auto handle = std::make_unique<IconHandle>(icon);
-    ResourceTable& t = Table();
+    IconTable& t = Table();
     const std::lock_guard lock(t.mutex);
     // An icon handed out stays valid: a second registration of an id is refused.
     return t.icons.try_emplace(id, std::move(handle)).second ? TRUE : FALSE;
@@ -93,25 +91,6 @@ HICON IconFromArgb(int width, int height, const std::uint32_t* argb) {
 
 }  // namespace
 
-void RegisterDialogTemplate(UINT id, DialogTemplate tmpl) {
-    ResourceTable& t = Table();
-    const std::lock_guard lock(t.mutex);
-    t.dialogs.try_emplace(id, std::make_unique<DialogTemplate>(std::move(tmpl)));
-}
-
-const DialogTemplate* FindDialogTemplate(UINT id) {
-    ResourceTable& t = Table();
-    const std::lock_guard lock(t.mutex);
-    const auto it = t.dialogs.find(id);
-    return it != t.dialogs.end() ? it->second.get() : nullptr;
-}
-
-void RegisterStringResource(UINT id, std::string text) {
-    ResourceTable& t = Table();
-    const std::lock_guard lock(t.mutex);
-    t.strings[id] = std::move(text);
-}
-
 // A PNG becomes an icon through the system itself: icon images may be PNG
 // data, which CreateIconFromResourceEx decodes and scales to the size asked
 // for (the system's large icon size). Other image formats are not taken.
@@ -136,20 +115,8 @@ BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* a
 
 }  // namespace tarvex::platform
 
-BOOL LoadStringResource(UINT id, CString& text) {
-    platform::ResourceTable& t = platform::Table();
-    const std::lock_guard lock(t.mutex);
-    const auto it = t.strings.find(id);
-    if (it == t.strings.end()) {
-        text.Empty();
-        return FALSE;
-    }
-    text = CString(it->second);
-    return TRUE;
-}
-
 HICON LoadIconResource(UINT id) {
-    platform::ResourceTable& t = platform::Table();
+    platform::IconTable& t = platform::Table();
     const std::lock_guard lock(t.mutex);
     const auto it = t.icons.find(id);
     return it != t.icons.end() ? it->second->icon : nullptr;
