@@ -12,14 +12,6 @@
 
 using namespace tarvex;
 
-IMPLEMENT_DYNAMIC(CDialog, CWnd)
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
-ON_COMMAND(IDOK, &CDialog::OnOK)
-ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
-END_MESSAGE_MAP()
-
 namespace tarvex::platform {
 
 namespace {
@@ -79,11 +71,6 @@ bool EndAllModalDialogs(int result) {
     }
     return !running.empty();
 }
-
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
-
-CDialog::CDialog(const platform::DialogTemplate& tmpl, CWnd* parent)
-    : m_pParentWnd(parent), m_pTemplate(&tmpl) {}
 
 INT_PTR CDialog::DoModal() {
     const platform::DialogTemplate* tmpl =
@@ -166,15 +153,6 @@ BOOL CDialog::OnInitDialog() {
     return TRUE;
 }
 
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-    if (m_hWnd == nullptr) {
-        return FALSE;
-    }
-    CDataExchange dx(this, saveAndValidate);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
 void CDialog::MapDialogRect(LPRECT rect) const {
     if (rect == nullptr) {
         return;
@@ -188,35 +166,4 @@ void CDialog::MapDialogRect(LPRECT rect) const {
 
 platform::DialogBaseUnits CDialog::GetBaseUnits() const {
     return platform::BaseUnitsOf(m_hWnd != nullptr ? m_hWnd->Font() : nullptr);
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-    if (UpdateData(TRUE) == FALSE) {
-        return;
-    }
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
-void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
-    if (dx == nullptr || dx->m_pDlgWnd == nullptr || control.m_hWnd != nullptr) {
-        return;
-    }
-    control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
-}
-
-void DDX_Text(CDataExchange* dx, int id, CString& value) {
-    if (dx == nullptr || dx->m_pDlgWnd == nullptr || dx->m_pDlgWnd->GetDlgItem(id) == nullptr) {
-        return;
-    }
-    if (dx->m_bSaveAndValidate != FALSE) {
-        dx->m_pDlgWnd->GetDlgItemText(id, value);
-    } else {
-        dx->m_pDlgWnd->SetDlgItemText(id, value.GetString());
-    }
 }

@@ -10,14 +10,6 @@
 
 using namespace tarvex;
 
-IMPLEMENT_DYNAMIC(CDialog, CWnd)
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
-ON_COMMAND(IDOK, &CDialog::OnOK)
-ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
-END_MESSAGE_MAP()
-
 namespace {
 
 // The resource id a "Static" with SS_ICON names with its text ("#<id>"),
@@ -69,11 +61,6 @@ platform::DialogBaseUnits BaseUnitsOf(HWND window) {
 }
 
 }  // namespace
-
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
-
-CDialog::CDialog(const platform::DialogTemplate& tmpl, CWnd* parent)
-    : m_pParentWnd(parent), m_pTemplate(&tmpl) {}
 
 // The system's modal loop runs the dialog; a dialog without a parent is
 // owned by the application's main window (when that is another window), so
@@ -131,15 +118,6 @@ BOOL CDialog::OnInitDialog() {
     return TRUE;
 }
 
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-    if (m_hWnd == nullptr) {
-        return FALSE;
-    }
-    CDataExchange dx(this, saveAndValidate);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
 void CDialog::MapDialogRect(LPRECT rect) const {
     if (rect != nullptr && m_hWnd != nullptr) {
         ::MapDialogRect(m_hWnd, rect);
@@ -148,35 +126,4 @@ void CDialog::MapDialogRect(LPRECT rect) const {
 
 platform::DialogBaseUnits CDialog::GetBaseUnits() const {
     return m_hWnd != nullptr ? BaseUnitsOf(m_hWnd) : platform::DialogBaseUnits{};
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK() {
-    if (UpdateData(TRUE) == FALSE) {
-        return;
-    }
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() {
-    EndDialog(IDCANCEL);
-}
-
-void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
-    if (dx == nullptr || dx->m_pDlgWnd == nullptr || control.m_hWnd != nullptr) {
-        return;
-    }
-    control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
-}
-
-void DDX_Text(CDataExchange* dx, int id, CString& value) {
-    if (dx == nullptr || dx->m_pDlgWnd == nullptr || dx->m_pDlgWnd->GetDlgItem(id) == nullptr) {
-        return;
-    }
-    if (dx->m_bSaveAndValidate != FALSE) {
-        dx->m_pDlgWnd->GetDlgItemText(id, value);
-    } else {
-        dx->m_pDlgWnd->SetDlgItemText(id, value.GetString());
-    }
 }
