@@ -7,7 +7,6 @@
 using namespace tarvex;
 
 namespace {
-CWinApp* g_app = nullptr;  // the one application object, set by its constructor
 
 // The program file's name without folder and extension.
 CString ProgramName() {
@@ -24,24 +23,6 @@ CString ProgramName() {
 }
 
 }  // namespace
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
-END_MESSAGE_MAP()
-
-CWinApp::CWinApp(LPCTSTR appName) : m_strAppName(appName != nullptr ? appName : "") {
-    g_app = this;
-}
-
-CWinApp::~CWinApp() {
-    if (g_app == this) {
-        g_app = nullptr;
-    }
-}
-
-BOOL CWinApp::InitInstance() {
-    return TRUE;
-}
 
 // The thread's message loop, until WM_QUIT.
 int CWinApp::Run() {
@@ -67,28 +48,6 @@ int CWinApp::Run() {
     return exitCode != 0 ? exitCode : code;
 }
 
-int CWinApp::ExitInstance() {
-    return 0;
-}
-
-void CWinApp::SetRegistryKey(LPCTSTR key) {
-    m_strRegistryKey = CString(key != nullptr ? key : "");
-}
-
-CWinApp* AfxGetApp() {
-    return g_app;
-}
-
 int AfxWinMain(int, char**) {
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr) {
-        return 1;
-    }
-    if (app->m_strAppName.IsEmpty()) {
-        app->m_strAppName = ProgramName();
-    }
-    if (app->InitInstance() == FALSE) {
-        return app->ExitInstance();
-    }
-    return app->Run();
+    return platform::RunApplicationObject(&ProgramName);
 }
