@@ -4,12 +4,6 @@
 
 using namespace tarvex;
 
-IMPLEMENT_DYNAMIC(CButton, CWnd)
-IMPLEMENT_DYNAMIC(CStatic, CWnd)
-IMPLEMENT_DYNAMIC(CEdit, CWnd)
-IMPLEMENT_DYNAMIC(CComboBox, CWnd)
-IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
-
 HICON CStatic::SetIcon(HICON icon) {
     return m_hWnd != nullptr ? platform::SetStaticIcon(*m_hWnd, icon) : nullptr;
 }
@@ -80,5 +74,3 @@ int CSpinButtonCtrl::GetPos32() const {
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* classes) {
     return classes != nullptr && classes->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
 }
-
-void AfxEnableControlContainer() {}

@@ -6,12 +6,6 @@
 
 using namespace tarvex;
 
-IMPLEMENT_DYNAMIC(CButton, CWnd)
-IMPLEMENT_DYNAMIC(CStatic, CWnd)
-IMPLEMENT_DYNAMIC(CEdit, CWnd)
-IMPLEMENT_DYNAMIC(CComboBox, CWnd)
-IMPLEMENT_DYNAMIC(CSpinButtonCtrl, CWnd)
-
 namespace {
 
 LRESULT SendWide(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -98,5 +92,3 @@ int CSpinButtonCtrl::SetPos32(int position) {
 int CSpinButtonCtrl::GetPos32() const {
     return static_cast<int>(SendWide(m_hWnd, UDM_GETPOS32, 0, 0));
 }
-
-void AfxEnableControlContainer() {}
