@@ -117,17 +117,4 @@ bool PortRegistry::Open(const PortSources& sources) {
     return true;
 }
 
-PortRegistry::EnumStatus PortRegistry::Enum(std::size_t index, std::string& name) const {
-    if (!open_ || index >= names_.size()) {
-        return EnumStatus::NoMoreItems;
-    }
-    name = names_[index];
-    return EnumStatus::Ok;
-}
-
-void PortRegistry::Close() noexcept {
-    open_ = false;
-    names_.clear();
-}
-
 }  // namespace tarvex
