@@ -50,7 +50,7 @@ run_ctest build/default
 echo "== windows (mingw-w64, Wine)"
 # The Linux virtual controller of the plain build is the Windows program's
 # far end in the whole-program test.
-TARVEX_WINDOWS_CMAKE_ARGS="-DTARVEX_LINUX_ECUSIM=$root/build/default/tools/ecusim/tarvex-ecusim" \
+TARVEX_WINDOWS_CMAKE_ARGS="-DTARVEX_WERROR=ON -DTARVEX_LINUX_ECUSIM=$root/build/default/tools/ecusim/tarvex-ecusim" \
     "$root/scripts/build-windows.sh" build/win
 # One Wine prefix, used by one test at a time (tests/support/wine_run.sh).
 ctest --test-dir build/win --output-on-failure --timeout 600

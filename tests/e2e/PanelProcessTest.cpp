@@ -25,10 +25,6 @@ using namespace tarvex::test;
 namespace {
 
 using namespace std::chrono_literals;
-using tarvex::test::ChildOptions;
-using tarvex::test::ChildProcess;
-using tarvex::test::OutputTo;
-using tarvex::test::StatusText;
 
 // Who runs the programs: the test user when the tests run as root, the
 // tests' own user otherwise.

@@ -21,10 +21,6 @@ using namespace tarvex::test;
 namespace {
 
 using namespace std::chrono_literals;
-using tarvex::test::ChildOptions;
-using tarvex::test::ChildProcess;
-using tarvex::test::OutputTo;
-using tarvex::test::StatusText;
 
 ChildOptions BothPiped() {
     ChildOptions options;

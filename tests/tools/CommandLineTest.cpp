@@ -20,10 +20,6 @@ using namespace tarvex::test;
 namespace {
 
 using namespace std::chrono_literals;
-using tarvex::test::ChildOptions;
-using tarvex::test::ChildProcess;
-using tarvex::test::Finished;
-using tarvex::test::OutputTo;
 
 struct Outcome {
     int exitCode = -1;  // -1: killed, or did not end in time

@@ -24,8 +24,6 @@ using namespace tarvex::test;
 namespace {
 
 using namespace std::chrono_literals;
-using tarvex::test::ChildProcess;
-using tarvex::test::StatusText;
 
 // The simulator with `args`, its output on a pipe, in this process's
 // environment (the test's own runtime folder).
