@@ -43,20 +43,20 @@ pty="$(readlink -f "$XDG_RUNTIME_DIR/tarvex/ports/SIM0")"
     wine64 reg add "HKLM\\Software\\Wine\\Ports" /v COM1 /d "$TARVEX_WINE_PORTS/COM1" /f >/dev/null
 ' sh "$pty" || fail "cannot map COM1"
 
-"$wine_run" "$prefix" bash -c '
-    ln -sfn "$1" "$TARVEX_WINE_PORTS/COM1"
-    exec wine64 "$2"
-' sh "$pty" "$program" >"$work/panel.log" 2>&1 &
-run_pid=$!
-pids+=("$run_pid")
+# Starts tarvex.exe under Wine with COM1 mapped to the controller's terminal
+# and waits up to two minutes (Wine's first start is slow) for its window:
+# sets run_pid and window.
+start_wine_panel() {
+    "$wine_run" "$prefix" bash -c '
+        ln -sfn "$1" "$TARVEX_WINE_PORTS/COM1"
+        exec wine64 "$2"
+    ' sh "$pty" "$program" >"$work/panel.log" 2>&1 &
+    run_pid=$!
+    pids+=("$run_pid")
+    window="$(visible_window_titled "$panel_title" 1200)" || return 1
+}
 
-window=""
-for _ in $(seq 1200); do
-    window="$(xdotool search --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "no window titled 'Tarvex V0.1.9'"
+start_wine_panel || fail "no window titled like '$panel_title'"
 
 # The panel opened COM1: every tick sends a mode frame, mode 0 at first.
 wait_for 600 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
@@ -132,19 +132,7 @@ echo "ok: closing the window ends the panel, nothing is sent afterwards"
 # key comes after a component test: its button, clicked, held the focus when
 # the test disabled it, and the focus must have moved on for Esc to reach
 # the dialog manager.
-"$wine_run" "$prefix" bash -c '
-    ln -sfn "$1" "$TARVEX_WINE_PORTS/COM1"
-    exec wine64 "$2"
-' sh "$pty" "$program" >"$work/panel.log" 2>&1 &
-run_pid=$!
-pids+=("$run_pid")
-window=""
-for _ in $(seq 1200); do
-    window="$(xdotool search --onlyvisible --name '^Tarvex V0\.1\.9$' 2>/dev/null | head -n 1 || true)"
-    [[ -n "$window" ]] && break
-    sleep 0.1
-done
-[[ -n "$window" ]] || fail "the second panel did not show"
+start_wine_panel || fail "the second panel did not show"
 n=$(lines)
 wait_for 600 sh -c "tail -n +$((n + 1)) '$sim_log' | grep -q '^command 10 00\$'" ||
     fail "the second panel sent no mode frame"
