@@ -56,6 +56,21 @@ start_wine_panel() {
     window="$(visible_window_titled "$panel_title" 1200)" || return 1
 }
 
+# <what> must have ended the Wine run of the panel within twenty seconds, with
+# status 0, and nothing may reach the controller afterwards.
+expect_panel_ended() {  # <what>
+    for _ in $(seq 200); do
+        kill -0 "$run_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$run_pid" 2>/dev/null && fail "$1 did not end the panel"
+    wait "$run_pid" || fail "after $1 the Wine run ended with status $?"
+    local n
+    n=$(lines)
+    sleep 0.5
+    [[ "$(lines)" -eq "$n" ]] || fail "frames were sent after $1 ended the panel"
+}
+
 start_wine_panel || fail "no window titled like '$panel_title'"
 
 # The panel opened COM1: every tick sends a mode frame, mode 0 at first.
@@ -116,15 +131,7 @@ echo "ok: Alt+F4 asks first, the ticks go on, No keeps the panel"
 keys_to "$window" alt+F4
 question="$(visible_window_titled Tarvex)" || fail "the second Alt+F4 did not ask"
 keys_to "$question" y
-for _ in $(seq 200); do
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$run_pid" 2>/dev/null && fail "Yes to the question did not end the panel"
-wait "$run_pid" || fail "the Wine run ended with status $?"
-n=$(lines)
-sleep 0.5
-[[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
+expect_panel_ended "Yes to the question"
 echo "ok: closing the window ends the panel, nothing is sent afterwards"
 
 # A new panel on the same controller starts locked; once "Enable Ctrl" has
@@ -137,22 +144,12 @@ n=$(lines)
 wait_for 600 sh -c "tail -n +$((n + 1)) '$sim_log' | grep -q '^command 10 00\$'" ||
     fail "the second panel sent no mode frame"
 sleep 1
-eval "$(xdotool getwindowgeometry --shell "$window")"
-client_w="$WIDTH"
-client_h="$HEIGHT"
+client_size "$window"
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on the second panel"
 sleep 5   # the engine cools down to Stop, and the panel hears it
 n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug on the second panel"
 sleep 3   # the test ends, the engine is back to Stop, and the panel hears it
 keys_to "$window" Escape
-for _ in $(seq 100); do
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$run_pid" 2>/dev/null && fail "Esc with the engine stopped did not end the panel"
-wait "$run_pid" || fail "the second Wine run ended with status $?"
-n=$(lines)
-sleep 0.5
-[[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the second panel ended"
+expect_panel_ended "Esc with the engine stopped"
 echo "ok: with the engine stopped Esc ends the panel, nothing is sent afterwards"
 echo "1 passed, 0 failed"
