@@ -11,6 +11,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 "$root/scripts/setup.sh"
+"$root/scripts/check-programs.sh"
 
 fuzz_seconds="${TARVEX_FUZZ_SECONDS:-30}"
 jobs="$(nproc)"

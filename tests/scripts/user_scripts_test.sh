@@ -101,5 +101,25 @@ expect "run.sh over root's build says how to remove it ($(cat "$work/err"))" \
     grep -qF "sudo rm -rf '$repo/build/run'" "$work/err"
 expect "run.sh over root's build asked sudo for nothing" test ! -s "$work/sudo.log"
 
+# check-programs.sh: a missing program is named with its package; a program
+# whose package packages.txt does not list is named too; all there passes.
+cp "$source_dir/scripts/check-programs.sh" "$repo/scripts/"
+printf '%s\n' "# program package" "bash coreutils" >"$repo/scripts/programs.txt"
+printf '%s\n' coreutils tarvex-absent-package >"$repo/scripts/packages.txt"
+rc=0
+bash "$repo/scripts/check-programs.sh" >"$work/out" 2>"$work/err" || rc=$?
+expect "check-programs.sh with every program there exits 0 (got $rc: $(cat "$work/err"))" \
+    test "$rc" -eq 0
+printf '%s\n' "bash coreutils" "tarvex-absent-program tarvex-absent-package" \
+    "sh tarvex-unlisted-package" >"$repo/scripts/programs.txt"
+rc=0
+bash "$repo/scripts/check-programs.sh" >"$work/out" 2>"$work/err" || rc=$?
+expect "check-programs.sh with a program missing exits 1 (got $rc)" test "$rc" -eq 1
+expect "check-programs.sh names the missing program's package ($(cat "$work/err"))" \
+    grep -q "missing program: tarvex-absent-program (Debian package tarvex-absent-package)" \
+    "$work/err"
+expect "check-programs.sh names a package that packages.txt lacks" \
+    grep -q "sh comes from tarvex-unlisted-package, which packages.txt does not list" "$work/err"
+
 echo "$passes passed, $failures failed"
 ((failures == 0))
