@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "link/ControllerGate.h"
 #include "link/LinkStatus.h"
 #include "platform/sys/PortHandle.h"
 #include "platform/sys/PortLock.h"
@@ -19,6 +20,12 @@ namespace tarvex {
 // Posted to the owner after a read that completed at least one telemetry
 // frame; wParam and lParam are 0 and the handler reads m_link.
 inline constexpr UINT WM_ECU_UPDATE = WM_USER + 1;
+
+// Posted to the owner when the port just opened leads to a controller that
+// the commands were not meant for (see link/ControllerGate.h): the owner
+// returns to its locked phase, then calls ReleaseNewController. Until then
+// the transmit tick sends nothing.
+inline constexpr UINT WM_LINK_NEW_CONTROLLER = WM_USER + 3;
 
 // The transmit timer: identifier 0, one tick every 20 ms.
 inline constexpr UINT_PTR kTransmitTimerId = 0;
@@ -43,6 +50,8 @@ concept LinkOwner = requires(T& owner, UINT message, WPARAM wParam, LPARAM lPara
     requires std::same_as<decltype(owner.m_link), EcuLink>;
     // What the link is doing, for the status line (link/LinkStatus.h).
     requires std::same_as<decltype(owner.m_linkStatus), LinkStatus>;
+    // Which controller the commands are meant for (link/ControllerGate.h).
+    requires std::same_as<decltype(owner.m_controllerGate), ControllerGate>;
 };
 
 }  // namespace tarvex

@@ -107,7 +107,7 @@ void Reporter::Reported(Clock::time_point now) noexcept {
 
 std::string StatusText(bool portListEmpty, const std::string& name, const Snapshot& status,
                        Clock::time_point now) {
-    if (portListEmpty) {
+    if (portListEmpty && name.empty()) {
         return "No serial port found";
     }
     switch (status.phase) {
@@ -135,7 +135,8 @@ std::string LongestStatusText(const std::string& name) {
 }
 
 bool TelemetryStale(const Snapshot& status, Clock::time_point now) {
-    return !status.lastFrame || now - *status.lastFrame > kStaleAfter;
+    return status.phase != Phase::Open || !status.receiving || !status.lastFrame ||
+           now - *status.lastFrame > kStaleAfter;
 }
 
 }  // namespace link_status

@@ -125,16 +125,18 @@ class Reporter {
 };
 
 // The text of the status line for the chosen port `name`, by precedence: no
-// port listed; an open failure; a lost port; waiting; the frame rate; how
-// long telemetry has been missing.
+// port listed and none chosen; an open failure; a lost port; waiting; the
+// frame rate; how long telemetry has been missing. A chosen port that is no
+// longer listed is told as unplugged, never as "No serial port found".
 [[nodiscard]] std::string StatusText(bool portListEmpty, const std::string& name,
                                      const Snapshot& status, Clock::time_point now);
 
 // The longest text the line can show for `name` (used to size its font).
 [[nodiscard]] std::string LongestStatusText(const std::string& name);
 
-// True while no valid frame has arrived for more than kStaleAfter, and
-// before the first one.
+// True unless telemetry is live: the port is open and a valid frame from it
+// arrived within kStaleAfter. The readouts are then greyed and the status
+// line drawn in red.
 [[nodiscard]] bool TelemetryStale(const Snapshot& status, Clock::time_point now);
 
 }  // namespace link_status

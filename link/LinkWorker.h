@@ -2,20 +2,24 @@
 // port and feeds the decoder) and the transmit tick (the UI thread's 20 ms
 // write of command frames), written once for any LinkOwner.
 //
-// Locking: m_hPortLock covers every use of the port, every change of m_hPort
-// and every read or change of m_strPortName. The worker's loop test reads
-// m_hPort without it. Decoding, posting and timer calls run without it, and
-// no thread waits for another while holding it.
+// Locking: m_hPortLock covers every use of the port, every change of m_hPort,
+// every read or change of m_strPortName and of m_controllerGate, and the
+// decoding of what was read. The worker's loop test reads m_hPort without it.
+// Opening a port, posting and timer calls run without it, and no thread waits
+// for another while holding it.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "link/LinkOwner.h"
 #include "link/LinkPorts.h"
 #include "link/LinkStatus.h"
+#include "platform/sys/AdapterIdentity.h"
 #include "platform/sys/SystemError.h"
 #include "platform/sys/WorkerThread.h"
 
@@ -71,42 +75,129 @@ void ReportIfDue(Owner& panel, link_status::Reporter& reporter) {
     }
 }
 
-// Steps 2 to 6 and 11: open the chosen port and set its line under the
-// lock. After a failure the 200 ms pause is taken before the lock is
-// released. True when the port is open and in m_hPort. The outcome goes to
-// m_linkStatus while the name it belongs to is still the chosen one.
-template <LinkOwner Owner>
-[[nodiscard]] bool OpenAndConfigure(Owner& panel, const StopToken& stop) {
-    PortLockGuard guard(panel.m_hPortLock);
-    if (stop.StopRequested()) {
-        return false;
-    }
+// What an open attempt gave: the configured port, or why there is none.
+struct OpenedPort {
+    std::unique_ptr<SerialPort> port;
+    std::optional<std::string> identity;  // of its adapter, when it proves one
     OpenError why = OpenError::None;
     int systemError = 0;
-    std::unique_ptr<SerialPort> port =
-        OpenListedPort(panel.m_strPortName.str(), LinkPortSources(), &why, &systemError);
-    LineSettings settings;
-    if (port && port->GetLineSettings(settings)) {
-        ConfigureLinkLine(settings);
-        if (port->SetLineSettings(settings)) {
-            panel.m_hPort.Attach(std::move(port));
-            if (panel.m_linkStatus.SetOpen()) {
-                PostLinkStatus(panel);
-            }
-            return true;
-        }
-        why = OpenError::Other;
-        systemError = LastSystemError();
-    } else if (port) {
-        why = OpenError::Other;
-        systemError = LastSystemError();
+};
+
+// The owner may open ports and tell adapters apart its own way (a test's
+// slow open, or adapters that prove an identity on pseudo-terminals);
+// otherwise the system's listed port is opened and its adapter asked.
+template <LinkOwner Owner>
+[[nodiscard]] std::unique_ptr<SerialPort> OpenPort(Owner& panel, const std::string& name,
+                                                   OpenError& why, int& systemError) {
+    if constexpr (requires { panel.OpenPortForLink(name, &why, &systemError); }) {
+        return panel.OpenPortForLink(name, &why, &systemError);
+    } else {
+        return OpenListedPort(name, LinkPortSources(), &why, &systemError);
     }
-    port.reset();
-    if (panel.m_linkStatus.SetOpenFailed(why, systemError)) {
+}
+
+template <LinkOwner Owner>
+[[nodiscard]] std::optional<std::string> AdapterIdentityOf(Owner& panel, const std::string& name) {
+    if constexpr (requires { panel.IdentifyAdapterForLink(name); }) {
+        return panel.IdentifyAdapterForLink(name);
+    } else {
+        return IdentifyAdapter(name, LinkPortSources());
+    }
+}
+
+// Steps 2 to 6: open `name` and set its line, without the port lock: an open
+// can block for seconds (a sleeping modem-class device, a Bluetooth port),
+// and the window must never wait for it.
+template <LinkOwner Owner>
+[[nodiscard]] OpenedPort OpenConfigured(Owner& panel, const std::string& name) {
+    OpenedPort opened;
+    opened.port = OpenPort(panel, name, opened.why, opened.systemError);
+    if (!opened.port) {
+        return opened;
+    }
+    LineSettings settings;
+    if (!opened.port->GetLineSettings(settings) ||
+        (ConfigureLinkLine(settings), !opened.port->SetLineSettings(settings))) {
+        opened.why = OpenError::Other;
+        opened.systemError = LastSystemError();
+        opened.port.reset();
+        return opened;
+    }
+    opened.identity = AdapterIdentityOf(panel, name);
+    return opened;
+}
+
+// The chosen name, read under the lock; empty when the stop came first.
+template <LinkOwner Owner>
+[[nodiscard]] std::string ChosenName(Owner& panel, const StopToken& stop) {
+    PortLockGuard guard(panel.m_hPortLock);
+    return stop.StopRequested() ? std::string() : panel.m_strPortName.str();
+}
+
+// Steps 2 to 6 and 11: open the chosen port outside the lock, then attach it
+// under the lock if its name is still the chosen one (a port opened for a
+// name that was left meanwhile is closed unused). After a failure the 200 ms
+// pause is taken, without the lock. True when the port is open and in
+// m_hPort. A port that leads to a new controller is attached with the
+// commands held, and the owner is told (WM_LINK_NEW_CONTROLLER). The outcome
+// goes to m_linkStatus while the name it belongs to is still the chosen one.
+template <LinkOwner Owner>
+[[nodiscard]] bool OpenAndConfigure(Owner& panel, const StopToken& stop) {
+    const std::string name = ChosenName(panel, stop);
+    if (name.empty()) {
+        return false;
+    }
+    // Declared before the lock's guard: a port not attached is closed after
+    // the lock is released.
+    OpenedPort opened = OpenConfigured(panel, name);
+    bool attached = false;
+    bool newController = false;
+    bool statusChanged = false;
+    {
+        PortLockGuard guard(panel.m_hPortLock);
+        if (stop.StopRequested()) {
+            return false;
+        }
+        if (panel.m_strPortName.str() != name) {
+            return false;  // another name was chosen meanwhile: open that one next
+        }
+        if (opened.port) {
+            panel.m_hPort.Attach(std::move(opened.port));
+            newController =
+                !panel.m_controllerGate.Opened(opened.identity, link_status::Clock::now());
+            if (newController) {
+                panel.m_link.ForgetTelemetry();
+            } else {
+                panel.m_link.ForgetPartialFrame();
+            }
+            statusChanged = panel.m_linkStatus.SetOpen();
+            attached = true;
+        } else {
+            statusChanged = panel.m_linkStatus.SetOpenFailed(opened.why, opened.systemError);
+        }
+    }
+    if (newController) {
+        panel.PostMessage(WM_LINK_NEW_CONTROLLER, 0, 0);
+    }
+    if (statusChanged) {
         PostLinkStatus(panel);
     }
-    [[maybe_unused]] const bool paused = stop.SleepFor(kOpenRetry);
-    return false;
+    if (!attached) {
+        [[maybe_unused]] const bool paused = stop.SleepFor(kOpenRetry);
+    }
+    return attached;
+}
+
+// The open line is lost: closed, and the loss told to the gate and the
+// status, all in one hold of the lock so that what is told belongs to the
+// port still chosen. With the lock held.
+template <LinkOwner Owner>
+void LoseLineLocked(Owner& panel) {
+    panel.m_hPort.Close();
+    panel.m_controllerGate.LineLost(link_status::Clock::now());
+    if (panel.m_linkStatus.SetGone()) {
+        PostLinkStatus(panel);
+    }
 }
 
 // Step 8: poll every 50 ms while m_hPort holds a port.
@@ -127,12 +218,7 @@ template <LinkOwner Owner>
                 return PollEnd::PortClosed;
             }
             if (!port->PollStatus(waiting)) {
-                // Closed in the same hold of the lock, so that the state
-                // told is that of the port still chosen.
-                panel.m_hPort.Close();
-                if (panel.m_linkStatus.SetGone()) {
-                    PostLinkStatus(panel);
-                }
+                LoseLineLocked(panel);
                 return PollEnd::PortGone;
             }
         }
@@ -140,24 +226,27 @@ template <LinkOwner Owner>
             continue;
         }
         const std::size_t wanted = waiting < kReceiveBufferSize ? waiting : kReceiveBufferSize;
-        bool readOk = false;
-        std::size_t delivered = 0;
+        std::uint32_t frames = 0;
         {
+            // Read and decoded in one hold of the lock: bytes read from a port
+            // are never decoded after the port was left for another, so no
+            // telemetry of one controller is shown under another's name.
             PortLockGuard guard(panel.m_hPortLock);
             if (stop.StopRequested()) {
                 return PollEnd::Stopped;
             }
-            if (SerialPort* port = panel.m_hPort.Get()) {
-                readOk = port->Read(buffer, wanted, panel.m_ovRead);
-                delivered = panel.m_ovRead.transferred;
+            SerialPort* port = panel.m_hPort.Get();
+            if (port == nullptr) {
+                return PollEnd::PortClosed;
             }
-        }
-        if (!readOk || delivered == 0) {
-            continue;
-        }
-        std::uint32_t frames = 0;
-        for (std::size_t i = 0; i < delivered; ++i) {
-            frames += panel.m_link.FeedByte(buffer[i]) != 0 ? 1U : 0U;
+            if (!port->Read(buffer, wanted, panel.m_ovRead)) {
+                LoseLineLocked(panel);
+                return PollEnd::PortGone;
+            }
+            const std::size_t delivered = panel.m_ovRead.transferred;
+            for (std::size_t i = 0; i < delivered; ++i) {
+                frames += panel.m_link.FeedByte(buffer[i]) != 0 ? 1U : 0U;
+            }
         }
         if (frames != 0) {
             panel.PostMessage(WM_ECU_UPDATE, 0, 0);
@@ -185,12 +274,37 @@ bool ClosePortUnderLock(Owner& panel) {
 
 // Replaces the chosen port's name under the lock, so that the worker never
 // reads a name that is being replaced; what the link told of the port before
-// no longer holds.
+// no longer holds, and what opens next is a new controller. True when a port
+// was open (it is closed here).
 template <LinkOwner Owner>
-void SetPortNameUnderLock(Owner& panel, const CString& name) {
+bool SetPortNameUnderLock(Owner& panel, const CString& name) {
     PortLockGuard guard(panel.m_hPortLock);
     panel.m_strPortName = name;
     panel.m_linkStatus.SetOpening();
+    panel.m_controllerGate.NameChosen();
+    panel.m_link.ForgetTelemetry();
+    return panel.m_hPort.Close();
+}
+
+// The chosen port has left the port list: the line is lost as by a hang-up,
+// and the name stays chosen, so that nothing is sent anywhere until it comes
+// back or the operator picks another.
+template <LinkOwner Owner>
+void LosePortUnderLock(Owner& panel) {
+    PortLockGuard guard(panel.m_hPortLock);
+    if (panel.m_hPort.IsOpen()) {
+        link_detail::LoseLineLocked(panel);
+    } else {
+        panel.m_controllerGate.LineLost(link_status::Clock::now());
+    }
+}
+
+// The owner has locked again for the controller it was told of: the commands
+// it now holds (the locked mode frame) may go to it.
+template <LinkOwner Owner>
+void ReleaseNewController(Owner& panel) {
+    PortLockGuard guard(panel.m_hPortLock);
+    panel.m_controllerGate.Release();
 }
 
 // The worker thread's procedure. Without a panel it ends at once with 0;
@@ -227,15 +341,20 @@ void StartLinkWorker(Owner& panel, WorkerThread& thread) {
 
 // The transmit tick, on the UI thread at every WM_TIMER: build the next
 // command frames and write them under the lock. Frames that cannot be
-// written (no port open, a failed write) are dropped.
+// written (no port open, a failed write) are dropped. Nothing at all is built
+// or sent while the port leads to a controller the panel has not locked
+// again for; the return to the locked phase then drops what was pending.
 template <LinkOwner Owner>
 void TransmitTick(Owner& panel) {
+    PortLockGuard guard(panel.m_hPortLock);
+    if (panel.m_controllerGate.Held()) {
+        return;
+    }
     const std::uint8_t* start = nullptr;
     const std::uint16_t count = panel.m_link.BuildCommandFrames(&start);
     if (count == 0) {
         return;
     }
-    PortLockGuard guard(panel.m_hPortLock);
     if (SerialPort* port = panel.m_hPort.Get()) {
         [[maybe_unused]] const bool written = port->Write(start, count, panel.m_ovWrite);
     }

@@ -1,5 +1,6 @@
 // The panel's port list and transmit tick: which port the link uses, how the
-// choice follows ports that come and go, and the 20 ms write of command
+// choice follows ports that come and go (a port that goes stays chosen; only
+// the operator moves the panel to another), and the 20 ms write of command
 // frames. Members of the panel, kept beside the rest of the link.
 #include <string>
 #include <vector>
@@ -33,10 +34,6 @@ std::optional<std::vector<std::string>> ReadSystemPorts() {
 
 }  // namespace
 
-bool CTarvexDlg::ClosePort() {
-    return ClosePortUnderLock(*this);
-}
-
 void CTarvexDlg::RefreshPortList() {
     std::optional<std::vector<std::string>> names = ReadSystemPorts();
     if (!names) {
@@ -44,39 +41,32 @@ void CTarvexDlg::RefreshPortList() {
     }
     SortPortNames(*names);
 
-    CString previous;
-    m_cbPort.GetWindowText(previous);
-    const std::optional<std::size_t> kept = FindPortName(*names, previous.str());
-
     m_cbPort.ResetContent();
     for (std::size_t i = 0; i < names->size(); ++i) {
         m_cbPort.InsertString(static_cast<int>(i), (*names)[i].c_str());
     }
 
-    if (kept) {
-        m_cbPort.SetCurSel(static_cast<int>(*kept));
+    if (m_strPortName.IsEmpty()) {
+        // Nothing chosen yet (start-up, or no port ever listed): the first
+        // listed port is taken. The panel is still locked, so nothing was
+        // meant for any controller.
+        if (!names->empty()) {
+            [[maybe_unused]] const bool wasOpen =
+                SetPortNameUnderLock(*this, CString(names->front()));
+            m_cbPort.SetCurSel(0);
+        }
         RefreshLinkStatus();
         return;
     }
-    ResetReadouts();
-    if (!names->empty() && m_strPortName != CString(names->front())) {
-        // Another port: back to the locked phase before the name changes.
-        // The transmit tick runs on this thread, so nothing is sent between
-        // the two.
-        ReturnToLockedPhase();
+    if (const std::optional<std::size_t> kept = FindPortName(*names, m_strPortName.str())) {
+        m_cbPort.SetCurSel(static_cast<int>(*kept));
+    } else {
+        // The chosen port has gone. It stays chosen: its last readouts stay
+        // (greyed as stale), nothing is sent to it or to any other port,
+        // until it comes back or the operator picks another.
+        m_cbPort.SetCurSel(-1);
+        LosePortUnderLock(*this);
     }
-    {
-        // The new name and the close in one hold of the lock, so that the
-        // window waits for the worker at most once (one open attempt and its
-        // pause), not once for each.
-        PortLockGuard guard(m_hPortLock);
-        if (!names->empty()) {
-            m_strPortName = CString(names->front());
-            m_linkStatus.SetOpening();
-        }
-        m_hPort.Close();
-    }
-    m_cbPort.SetCurSel(0);
     RefreshLinkStatus();
 }
 
@@ -90,20 +80,13 @@ BOOL CTarvexDlg::OnDeviceChange(UINT eventType, DWORD_PTR) {
 void CTarvexDlg::OnPortChange() {
     CString chosen;
     m_cbPort.GetWindowText(chosen);
-    if (chosen != m_strPortName) {
+    if (!chosen.IsEmpty() && chosen != m_strPortName) {
         // Another port: back to the locked phase before the name changes, so
-        // that the first frame on the new port carries no command.
+        // that the first frame on the new port carries no command, and
+        // nothing read from the old port is shown under the new name.
         ReturnToLockedPhase();
-        bool wasOpen = false;
-        {
-            PortLockGuard guard(m_hPortLock);
-            m_strPortName = chosen;
-            m_linkStatus.SetOpening();
-            wasOpen = m_hPort.Close();
-        }
-        if (wasOpen) {
-            ResetReadouts();
-        }
+        [[maybe_unused]] const bool wasOpen = SetPortNameUnderLock(*this, chosen);
+        ResetReadouts();
         RefreshLinkStatus();
     }
     if (CWnd* engineStatus = GetDlgItem(IDC_ENGINE_STATUS)) {

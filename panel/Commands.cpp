@@ -1,6 +1,7 @@
 // The refresh of the readouts and the operator's commands. No handler here
 // writes to the port: each sets a command field of m_link, and the next
 // transmit tick sends it.
+#include "link/LinkWorker.h"
 #include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
 #include "protocol/ReadoutTexts.h"
@@ -26,9 +27,11 @@ LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
     m_strProtocolVersion = ProtocolVersionText(m_link);
     UpdateData(FALSE);
 
-    // The component tests are for a stopped engine only. The six buttons
-    // always move together, so the first one tells their state.
-    const BOOL usable = m_link.engineState == 0 ? TRUE : FALSE;
+    // The component tests are for an engine that its controller reports
+    // stopped. The six buttons always move together, so the first one tells
+    // their state.
+    const BOOL usable =
+        m_link.HasReported(wire::kStatusFrame) && m_link.engineState == 0 ? TRUE : FALSE;
     if (m_btnExhaustAir.IsWindowEnabled() != usable) {
         SetActionButtonsEnabled(usable);
     }
@@ -54,6 +57,18 @@ void CTarvexDlg::OnModeReady() {
 }
 void CTarvexDlg::OnModeStart() {
     ChooseMode(wire::kModeStart);
+}
+
+BOOL CTarvexDlg::PreTranslateMessage(MSG* message) {
+    if (message->message != WM_KEYDOWN || message->wParam != panel::kStopKey) {
+        return CDialog::PreTranslateMessage(message);
+    }
+    // While control is enabled the Stop tile is; before "Enable Ctrl" the
+    // key does nothing, as a click on the locked tile does nothing.
+    if (m_btnStop.IsWindowEnabled()) {
+        OnModeStop();
+    }
+    return TRUE;
 }
 
 void CTarvexDlg::OnThrottleChange() {
@@ -86,23 +101,30 @@ void CTarvexDlg::OnTestStarter() {
 
 // The step is taken from what the controller last reported, never from a
 // command still waiting, so repeated clicks between two refreshes ask for
-// the same value.
+// the same value; until the controller has reported its settings, an arrow
+// asks for nothing.
 void CTarvexDlg::OnIgnPumpDeltaPos(NMHDR* notification, LRESULT* result) {
     const auto* upDown = reinterpret_cast<const NMUPDOWN*>(notification);
+    *result = 0;
+    if (!m_link.HasReported(wire::kSettingsFrame)) {
+        return;
+    }
     if (const auto wanted =
             panel::SteppedSetting(m_link.ignPumpVoltage, upDown->iDelta, panel::kIgnPumpRule)) {
         m_link.ignPumpCmd = static_cast<std::uint8_t>(*wanted / 2);
     }
-    *result = 0;
 }
 
 void CTarvexDlg::OnRpmAccDeltaPos(NMHDR* notification, LRESULT* result) {
     const auto* upDown = reinterpret_cast<const NMUPDOWN*>(notification);
+    *result = 0;
+    if (!m_link.HasReported(wire::kSettingsFrame)) {
+        return;
+    }
     if (const auto wanted =
             panel::SteppedSetting(m_link.rpmAcc, upDown->iDelta, panel::kRpmAccRule)) {
         m_link.rpmAccCmd = static_cast<std::uint8_t>(*wanted);
     }
-    *result = 0;
 }
 
 void CTarvexDlg::OnEnableCtrl() {
@@ -116,6 +138,9 @@ void CTarvexDlg::OnEnableCtrl() {
 }
 
 void CTarvexDlg::ReturnToLockedPhase() {
+    // The component tests wait for the controller to report its engine
+    // stopped (OnEcuUpdate).
+    SetActionButtonsEnabled(FALSE);
     m_btnStop.EnableWindow(FALSE);
     m_btnReady.EnableWindow(FALSE);
     m_btnStart.EnableWindow(FALSE);
@@ -140,6 +165,13 @@ void CTarvexDlg::ReturnToLockedPhase() {
     m_link.testCmd = 0;
     m_link.ignPumpCmd = 0;
     m_link.rpmAccCmd = 0;
+}
+
+LRESULT CTarvexDlg::OnNewController(WPARAM, LPARAM) {
+    ReturnToLockedPhase();
+    ResetReadouts();
+    ReleaseNewController(*this);
+    return 0;
 }
 
 void CTarvexDlg::OnUpdateRateChange() {

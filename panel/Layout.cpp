@@ -50,6 +50,32 @@ panel::LayoutAnchor CTarvexDlg::AnchorOf(CWnd& child, const char* className, int
                                clientHeight};
 }
 
+// The port list's box keeps the height its font needs, which at wide or
+// short sizes reaches below the place scaled for it: the status line then
+// starts under the box (down to "Enable Ctrl" at most), never behind it.
+void CTarvexDlg::KeepStatusLineBelowPortList() {
+    CWnd* line = GetDlgItem(IDC_LINK_STATUS);
+    CWnd* enable = GetDlgItem(IDC_ENABLE_CTRL);
+    if (line == nullptr || enable == nullptr) {
+        return;
+    }
+    CRect port;
+    m_cbPort.GetWindowRect(&port);  // the box, without its list
+    ScreenToClient(&port);
+    CRect status;
+    line->GetWindowRect(&status);
+    ScreenToClient(&status);
+    CRect below;
+    enable->GetWindowRect(&below);
+    ScreenToClient(&below);
+    const panel::Rect placed = panel::StatusLineBelow(
+        {status.left, status.top, status.right, status.bottom}, port.bottom, below.top);
+    if (placed.top != status.top || placed.bottom != status.bottom) {
+        line->MoveWindow(placed.left, placed.top, placed.right - placed.left,
+                         placed.bottom - placed.top, FALSE);
+    }
+}
+
 void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     CDialog::OnSize(type, cx, cy);
 
@@ -101,6 +127,7 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     m_layoutReference.Keep(std::move(anchors));
 
     GetClientRect(&m_rcClient);
+    KeepStatusLineBelowPortList();
     // The status line's text must fit its new rectangle.
     FitStatusFont();
     Invalidate(TRUE);

@@ -51,8 +51,8 @@ void CTarvexDlg::RefreshLinkStatus() {
     const link_status::Clock::time_point now = link_status::Clock::now();
     const link_status::Snapshot status = m_linkStatus.Read();
     if (CWnd* line = GetDlgItem(IDC_LINK_STATUS)) {
-        const std::string text =
-            link_status::StatusText(m_cbPort.GetCount() == 0, m_strPortName.str(), status, now);
+        const std::string text = link_status::StatusText(
+            m_cbPort.GetCount() == 0, panel::ShortenedInTheMiddle(m_strPortName.str()), status, now);
         CString shown;
         line->GetWindowText(shown);
         if (shown.str() != text) {
@@ -71,14 +71,24 @@ void CTarvexDlg::RefreshLinkStatus() {
                 readout->Invalidate(TRUE);
             }
         }
+        if (CWnd* line = GetDlgItem(IDC_LINK_STATUS)) {
+            line->Invalidate(TRUE);
+        }
     }
 }
 
 HBRUSH CTarvexDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
     HBRUSH brush = CDialog::OnCtlColor(dc, control, kind);
-    if (m_bTelemetryStale && dc != nullptr && control != nullptr &&
-        IsTelemetryReadout(control->GetDlgCtrlID())) {
+    if (!m_bTelemetryStale || dc == nullptr || control == nullptr) {
+        return brush;
+    }
+    const int id = control->GetDlgCtrlID();
+    if (IsTelemetryReadout(id)) {
         dc->SetTextColor(panel::kStaleText);
+    } else if (id == IDC_LINK_STATUS) {
+        // Anything but live telemetry is told in red: the operator must not
+        // take a lost link for a live one at a glance.
+        dc->SetTextColor(panel::kLinkNotLiveText);
     }
     return brush;
 }
@@ -96,10 +106,9 @@ void CTarvexDlg::FitStatusFont() {
     line->GetClientRect(&box);
     CString shown;
     line->GetWindowText(shown);
-    std::string longest = link_status::LongestStatusText(m_strPortName.str());
-    if (static_cast<std::size_t>(shown.GetLength()) > longest.size()) {
-        longest = shown.str();
-    }
+    // Fitted to the text shown now, so that the usual short texts ("SIM0:
+    // 50 frames/s", "SIM0: unplugged") are as large as the readouts.
+    const std::string longest = shown.str();
     const CSize size(box.Width(), box.Height());
     if (m_fontStatus.GetSafeHandle() == nullptr || size != m_szStatusFitted ||
         longest != m_strStatusFittedFor) {
@@ -132,7 +141,8 @@ void CTarvexDlg::FitStatusFont() {
         // says of the height that fits, and is then corrected by measuring.
         const int guess = panel::EstimatedFittingHeight(
             SingleLineExtent(measure, logFont, text, largest), largest, size.cx, size.cy);
-        logFont.lfHeight = -panel::LargestFittingNear(1, largest, guess, fits);
+        logFont.lfHeight =
+            -panel::LargestFittingNear(panel::SmallestStatusHeight(largest), largest, guess, fits);
         m_fontStatus.DeleteObject();
         m_fontStatus.CreateFontIndirect(&logFont);
         m_szStatusFitted = size;

@@ -159,6 +159,62 @@ Point CentredIconOrigin(int clientWidth, int clientHeight, int iconWidth, int ic
     return Point{(clientWidth - iconWidth + 1) / 2, (clientHeight - iconHeight + 1) / 2};
 }
 
+Rect StatusLineBelow(const Rect& status, int portListBottom, int nextTop) {
+    if (status.top >= portListBottom) {
+        return status;
+    }
+    Rect moved = status;
+    moved.top = portListBottom;
+    moved.bottom = portListBottom + (status.bottom - status.top);
+    if (moved.bottom > nextTop) {
+        moved.bottom = nextTop > moved.top ? nextTop : moved.top;
+    }
+    return moved;
+}
+
+int SmallestStatusHeight(int panelHeight) {
+    const int smallest = panelHeight * 3 / 5;
+    return smallest < 1 ? 1 : smallest;
+}
+
+namespace {
+
+// The number of UTF-8 characters in `text` (bytes that do not continue one).
+std::size_t CharacterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (const char c : text) {
+        count += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
+    }
+    return count;
+}
+
+// The byte offset at which character `index` begins (the size past the end).
+std::size_t OffsetOfCharacter(const std::string& text, std::size_t index) {
+    std::size_t seen = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if ((static_cast<unsigned char>(text[at]) & 0xC0U) != 0x80U) {
+            if (seen == index) {
+                return at;
+            }
+            ++seen;
+        }
+    }
+    return text.size();
+}
+
+}  // namespace
+
+std::string ShortenedInTheMiddle(const std::string& name) {
+    const std::size_t characters = CharacterCount(name);
+    if (characters <= kShownNameLength) {
+        return name;
+    }
+    constexpr std::size_t kEachSide = (kShownNameLength - 3) / 2;
+    const std::size_t headEnd = OffsetOfCharacter(name, kEachSide);
+    const std::size_t tailStart = OffsetOfCharacter(name, characters - kEachSide);
+    return name.substr(0, headEnd) + "..." + name.substr(tailStart);
+}
+
 }  // namespace panel
 
 }  // namespace tarvex

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/ui/WinTypes.h"
+#include "platform/ui/WinUser.h"
 
 namespace tarvex {
 
@@ -19,6 +21,8 @@ inline constexpr COLORREF kTileSelected = 0x64FF64;  // RGB(100, 255, 100)
 inline constexpr COLORREF kTileIdle = 0xB4B4B4;      // RGB(180, 180, 180)
 // Text of a telemetry readout whose value is stale.
 inline constexpr COLORREF kStaleText = 0x808080;  // RGB(128, 128, 128)
+// Text of the status line while telemetry is not live.
+inline constexpr COLORREF kLinkNotLiveText = 0x0000C8;  // RGB(200, 0, 0)
 
 // The largest value in [lowest, highest] for which `fits` holds, where `fits`
 // holds for every value below one that fits (a font height and whether the
@@ -50,6 +54,17 @@ struct TextExtent {
 // side. 0 for a box or measurement with nothing to scale.
 [[nodiscard]] int EstimatedFittingHeight(TextExtent measured, int measuredAt, int boxWidth,
                                          int boxHeight);
+
+// The smallest font height of the status line for a panel font of
+// `panelHeight` pixels: three fifths of it, at least 1. A text that does not
+// fit even then is cut at the box's edge rather than shrunk to nothing.
+[[nodiscard]] int SmallestStatusHeight(int panelHeight);
+
+// A port name as the status line shows it: names of up to kShownNameLength
+// characters whole, longer ones as their beginning and end around an
+// ellipsis ("..."), cut only between UTF-8 characters.
+inline constexpr std::size_t kShownNameLength = 24;
+[[nodiscard]] std::string ShortenedInTheMiddle(const std::string& name);
 
 // One of the two settings that the up/down arrows change: the value the
 // controller reports moves by `step` within [lower, upper].
@@ -91,6 +106,12 @@ struct Rect {
 };
 [[nodiscard]] Rect ScaleRect(const Rect& r, int cx, int cy, int previousWidth, int previousHeight);
 
+// The status line's place, given where the port list's box ends and where the
+// control under it begins: moved down to start below the box when the box
+// reaches into it, keeping its height where there is room and ending at
+// `nextTop` at the latest.
+[[nodiscard]] Rect StatusLineBelow(const Rect& status, int portListBottom, int nextTop);
+
 // Ending the panel while an engine may be running leaves the engine without
 // its operator's commands. It may be running when a port is open and the
 // controller's last reported state is anything but Stop (0); then a stray
@@ -98,6 +119,12 @@ struct Rect {
 [[nodiscard]] bool EndingNeedsConfirmation(bool portOpen, std::uint32_t engineState);
 inline constexpr const char* kCloseQuestion = "The engine is not stopped. Close Tarvex anyway?";
 inline constexpr const char* kCloseQuestionCaption = "Tarvex";
+
+// The key that chooses Stop from any focus while control is enabled: the
+// tiles and the stick take no keyboard input, and an operator must be able
+// to stop the engine without reaching for the mouse. It never chooses
+// anything else. Named in the About box and the README.
+inline constexpr WPARAM kStopKey = VK_F2;
 
 // The layout scales every child from where it stood when the layout first
 // met it (its anchor), never from where the last layout put it: the places at

@@ -5,6 +5,7 @@
 #include "link/LinkWorker.h"
 #include "panel/AboutDlg.h"
 #include "panel/PanelLogic.h"
+#include "protocol/WireCodes.h"
 
 using namespace tarvex;
 
@@ -58,6 +59,7 @@ BEGIN_MESSAGE_MAP(CTarvexDlg, CDialog)
     ON_WM_CLOSE()
     ON_MESSAGE(WM_ECU_UPDATE, &CTarvexDlg::OnEcuUpdate)
     ON_MESSAGE(WM_LINK_STATUS, &CTarvexDlg::OnLinkStatus)
+    ON_MESSAGE(WM_LINK_NEW_CONTROLLER, &CTarvexDlg::OnNewController)
     ON_WM_CTLCOLOR()
     ON_CBN_SELCHANGE(IDC_PORT, &CTarvexDlg::OnPortChange)
     ON_WM_TIMER()
@@ -179,8 +181,12 @@ void CTarvexDlg::OnDestroy() {
     m_worker.Stop();
 }
 
+// Only the current controller's own report counts: a state read from a port
+// that was left, or none yet, asks nothing.
 bool CTarvexDlg::EndingNeedsConfirmation() const {
-    return panel::EndingNeedsConfirmation(m_hPort.IsOpen(), m_link.engineState);
+    const std::uint32_t state =
+        m_link.HasReported(wire::kStatusFrame) ? m_link.engineState.load() : 0;
+    return panel::EndingNeedsConfirmation(m_hPort.IsOpen(), state);
 }
 
 void CTarvexDlg::OnOK() {

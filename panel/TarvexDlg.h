@@ -30,13 +30,18 @@ class CTarvexDlg : public CDialog {
     // pushes the texts to the controls.
     void ResetReadouts();
 
-    // Rebuilds the port list from the machine's serial ports and repairs the
-    // choice: a chosen port that is gone gives way to the first listed one.
+    // Rebuilds the port list from the machine's serial ports. A chosen port
+    // that is gone stays chosen (unplugged, nothing sent anywhere) until it
+    // comes back or the operator picks another; only with nothing chosen yet
+    // is the first listed port taken.
     void RefreshPortList();
 
     // Shows what the link is doing now in the status line, and greys the
     // telemetry readouts while telemetry is stale.
     void RefreshLinkStatus();
+
+    // The keyboard Stop (panel::kStopKey), from any focus.
+    BOOL PreTranslateMessage(MSG* message) override;
 
     // The members, in this order.
     HICON m_hIcon;
@@ -85,6 +90,8 @@ class CTarvexDlg : public CDialog {
     // what the window shows of it: the status line under the port list, its
     // font, and whether the telemetry readouts are greyed as stale.
     tarvex::LinkStatus m_linkStatus;
+    // Which controller the commands are meant for (link/ControllerGate.h).
+    tarvex::ControllerGate m_controllerGate;
     CFont m_fontStatus;
     BOOL m_bTelemetryStale = TRUE;
 
@@ -117,6 +124,8 @@ class CTarvexDlg : public CDialog {
     // Telemetry and the operator's commands.
     LRESULT OnEcuUpdate(WPARAM wParam, LPARAM lParam);
     LRESULT OnLinkStatus(WPARAM wParam, LPARAM lParam);
+    // The port just opened leads to another controller: lock again for it.
+    LRESULT OnNewController(WPARAM wParam, LPARAM lParam);
     HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     void OnModeStop();
     void OnModeReady();
@@ -149,11 +158,11 @@ class CTarvexDlg : public CDialog {
     [[nodiscard]] tarvex::panel::LayoutAnchor AnchorOf(CWnd& child, const char* className,
                                                        int clientWidth, int clientHeight) const;
     void SetActionButtonsEnabled(BOOL enabled);
-    // Closes the open port, if any, under the port lock; true when one was open.
-    bool ClosePort();
-    // Gives the status line the largest font in which its longest text fits
-    // its rectangle, wrapped.
+    // Gives the status line the largest font, up to the panel's, in which the
+    // text it shows fits its rectangle, wrapped; never smaller than
+    // panel::SmallestStatusHeight.
     void FitStatusFont();
+    void KeepStatusLineBelowPortList();
     CSize m_szStatusFitted{};
     std::string m_strStatusFittedFor;
 

@@ -46,3 +46,4 @@ inline constexpr int IDC_LINK_STATUS = 1036;
 // The About box's controls.
 inline constexpr int IDC_ABOUT_ICON = -1;
 inline constexpr int IDC_ABOUT_TEXT = -1;
+inline constexpr int IDC_ABOUT_KEYS = -1;

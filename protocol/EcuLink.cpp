@@ -22,14 +22,12 @@ constexpr std::uint8_t kSyncMask = 0xF0;
 constexpr std::uint8_t kSyncMark = 0xF0;
 constexpr std::uint8_t kTypeMask = 0x0F;
 
-enum FrameType : std::uint8_t {
-    kStatusFrame = 1,
-    kVoltageFrame = 2,
-    kThrottleFrame = 3,
-    kCurrentFrame = 4,
-    kSettingsFrame = 5,
-    kLimitsFrame = 6,
-};
+using wire::kCurrentFrame;
+using wire::kLimitsFrame;
+using wire::kSettingsFrame;
+using wire::kStatusFrame;
+using wire::kThrottleFrame;
+using wire::kVoltageFrame;
 
 constexpr std::uint8_t kThrottlePercentMax = 100;
 constexpr std::uint8_t kRpmAccMin = 10;
@@ -138,8 +136,32 @@ std::uint16_t EcuLink::FeedByte(std::uint8_t byte) noexcept {
     }
     rxCount = 0;
     rpm = std::uint32_t{LittleEndian16(rxWindow[1], rxWindow[2])} * 10U;
-    StoreFields(*this, rxWindow[0] & kTypeMask, rxWindow);
+    const std::uint8_t type = rxWindow[0] & kTypeMask;
+    StoreFields(*this, type, rxWindow);
+    reportedTypes = static_cast<std::uint8_t>(reportedTypes.load() | (1U << type));
     return 1;
+}
+
+void EcuLink::ForgetTelemetry() noexcept {
+    protocolVersion = 0;
+    errorCode = 0;
+    engineState = 0;
+    temperature = 0;
+    rpm = 0;
+    maxRpm = 0;
+    current = 0;
+    rcVoltage = 0;
+    powerVoltage = 0;
+    pumpVoltage = 0;
+    maxPumpVoltage = 0;
+    ignPumpVoltage = 0;
+    rpmAcc = 0;
+    throttlePercent = 0;
+    switchState = 0;
+    type3Word = 0;
+    updateRate = 0;
+    reportedTypes = 0;
+    ForgetPartialFrame();
 }
 
 void EcuLink::UnpackStatus() noexcept {

@@ -40,6 +40,11 @@ struct EcuLink {
     RelaxedAtomic<std::uint32_t> type3Word;       // 16: 0..131070
     RelaxedAtomic<std::uint8_t> updateRate;       // 17: 0..3
 
+    // The telemetry frame types accepted since the record last forgot its
+    // controller: bit n for type n (1..6). A field of the record is the
+    // controller's word only once a frame of its type has come.
+    RelaxedAtomic<std::uint8_t> reportedTypes;
+
     // Commands, written by the panel's thread; the encoder reads them and
     // clears the one-shot ones (testCmd, ignPumpCmd, rpmAccCmd).
     std::uint8_t modeCmd = 0;        // 18: 0 none, 1 Stop, 2 Ready, 3 Start
@@ -57,6 +62,19 @@ struct EcuLink {
     // Takes one received byte; returns 1 when it completed an accepted frame
     // (whose fields are then stored), 0 otherwise.
     [[nodiscard]] std::uint16_t FeedByte(std::uint8_t byte) noexcept;
+
+    // True once a frame of `type` (1..6) has been accepted since the record
+    // last forgot its controller.
+    [[nodiscard]] bool HasReported(std::uint8_t type) const noexcept {
+        return ((reportedTypes.load() >> type) & 1U) != 0;
+    }
+
+    // Forgets everything the controller reported and the bytes of a frame
+    // not yet complete: for a line that now leads to another controller, or
+    // to a line reopened (a frame begun on the old line is never finished by
+    // bytes of the new one). Called by whichever thread holds the port lock.
+    void ForgetTelemetry() noexcept;
+    void ForgetPartialFrame() noexcept { rxCount = 0; }
 
     // Stores the four status fields from bytes 3 to 5 of the window.
     void UnpackStatus() noexcept;

@@ -1,5 +1,6 @@
-// The codes of the command frames, named once for both ends of the wire: the
-// panel's encoder and the virtual controller's decoder.
+// The codes of the command frames and the types of the telemetry frames,
+// named once for both ends of the wire: the panel's encoder and decoder and
+// the virtual controller.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,15 @@ inline constexpr std::uint8_t kTestStarter = 6;
 inline constexpr std::uint8_t kRate20HzRequest = 7;
 inline constexpr std::uint8_t kRate50HzRequest = 8;
 inline constexpr std::uint8_t kRate100HzRequest = 9;
+
+// Telemetry frame types (the low nibble of a frame's first byte) and what
+// each carries besides the speed.
+inline constexpr std::uint8_t kStatusFrame = 1;    // state, error, temperature, switch
+inline constexpr std::uint8_t kVoltageFrame = 2;   // RC, power and pump voltages
+inline constexpr std::uint8_t kThrottleFrame = 3;  // throttle
+inline constexpr std::uint8_t kCurrentFrame = 4;   // current
+inline constexpr std::uint8_t kSettingsFrame = 5;  // ignition pump voltage, rpm acceleration
+inline constexpr std::uint8_t kLimitsFrame = 6;    // limits, protocol version, rate
 
 }  // namespace wire
 

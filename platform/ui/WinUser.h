@@ -78,6 +78,20 @@ struct SIZE {
     LONG cy;
 };
 
+// A message on its way to a window, as a dialog's PreTranslateMessage sees
+// it before the window with the keyboard focus does.
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Virtual-key codes of the function keys (WM_KEYDOWN's wParam).
+inline constexpr WPARAM VK_F1 = 0x70;
+inline constexpr WPARAM VK_F2 = 0x71;
+inline constexpr WPARAM VK_F12 = 0x7B;
+
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
     return static_cast<LPARAM>(static_cast<std::uint32_t>(lo) |
                                (static_cast<std::uint32_t>(hi) << 16));

@@ -174,26 +174,76 @@ panel_ends() {  # <what>
     [[ "$(lines)" -eq "$n" ]] || fail "frames were sent after the panel ended"
 }
 
+# The share of the status line's pixels that are red (R > 150, G and B < 90),
+# in thousandths: the line is red whenever telemetry is not live.
+status_red_share() {
+    local crop
+    # shellcheck disable=SC2046
+    crop="$(dialog_point 54 8 | tr ' ' 'x')+$(dialog_point 7 21 | tr ' ' '+')"
+    import -window "$window" -crop "$crop" "$work/status-colour.png"
+    convert "$work/status-colour.png" -fx '(r>0.59 && g<0.35 && b<0.35) ? 1 : 0' \
+        -format '%[fx:int(1000*mean)]' info:
+}
+
 # Hot-plug: a second controller appears, then the first one goes away. The
-# panel moves to the port that is left, locked again: the new controller
-# hears only the locked mode frame until its own "Enable Ctrl".
+# panel stays on the port it lost ("unplugged", in red, readouts kept in
+# grey) and sends nothing anywhere: the other controller is another engine.
 start_controller "$ecusim" SIM1 "$work/sim1.log" --print-commands ||
     fail "the second controller did not publish SIM1"
+sim1_pid="$controller_pid"
 sleep 0.5
 grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
+[[ "$(status_red_share)" -eq 0 ]] || fail "the status line is red while telemetry is live"
 kill "$sim0_pid"
-sim_log="$work/sim1.log"
+expect_status 'SIM[0O]: *unplugged' "the lost port stays chosen"
+red="$(status_red_share)"
+[[ "$red" -gt 0 ]] || fail "the status line of a lost port is not red"
+echo "ok: the lost port's status line is red ($red/1000 of its pixels)"
+sleep 1
+grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames after SIM0 was lost"
+echo "ok: nothing reached SIM1 after SIM0 was lost"
+
+# Another controller published under the lost name is a new controller: it
+# hears only the locked mode frame, also while the locked stick is turned,
+# until its own "Enable Ctrl".
+start_controller "$ecusim" SIM0 "$work/sim0b.log" --print-commands ||
+    fail "the replacing controller did not publish SIM0"
+sim0b_pid="$controller_pid"
+sim_log="$work/sim0b.log"
 wait_for 50 grep -q '^command 10 00$' "$sim_log" ||
-    fail "after SIM0 went away the panel did not move to SIM1"
+    fail "the panel did not open the controller published under SIM0 again"
 # shellcheck disable=SC2046
 xdotool mousemove --window "$window" $(dialog_point 229 86)
 for _ in 1 2 3; do xdotool click 4; done
 sleep 1
-only_commands 0 "10 00" "SIM1 hears only the locked mode frame, Start at 50 never reaches it"
+only_commands 0 "10 00" "a replaced controller hears only the locked mode frame, Start at 50 never reaches it"
+n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on the replacing SIM0"
+grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
+
+# The operator moves to SIM1 while its controller has not reported yet
+# (stopped): a component test and a setting arrow send nothing, since they
+# depend on what SIM1 reports; once it does, it hears only the locked mode
+# frame until its own "Enable Ctrl".
+kill -STOP "$sim1_pid"
+sim_log="$work/sim1.log"
+click_at 34 14
+sleep 0.5
+xdotool key Down Return
+sleep 0.5
+click_at 86 159   # TestGlowPlug
+click_at 133 92   # the ignition pump's upper arrow
+sleep 0.5
+kill -CONT "$sim1_pid"
+wait_for 50 grep -q '^command 10 00$' "$sim_log" || fail "the panel did not move to SIM1"
+expect_status 'SIM1: *[0-9]+ *frames/s' "SIM1 reports"
+only_commands 0 "10 00" "before SIM1 reported, its test and arrow sent nothing"
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on SIM1"
 only_commands 0 "10 00|14 00" "SIM1's own Enable Ctrl asks for Stop at throttle 0"
 n=$(lines); click_at 34 106;  expect_command "$n" "18 00" "Ready tile on SIM1"
 sleep 1   # the panel hears that SIM1's engine is Ready, not stopped
+
+# The replacing SIM0 goes, so that the next panel starts on SIM1.
+kill "$sim0b_pid"
 
 # Alt+F4 again; this time Yes (Shift+Tab from No, then Enter) ends the panel,
 # and nothing is sent afterwards.

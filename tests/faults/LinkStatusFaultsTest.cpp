@@ -179,8 +179,13 @@ TEST_F(LinkStatusLine, NoPortAtAllSaysSoAndAPortThatAppearsIsTakenUp) {
         LiveController sim0(Folder(), "SIM0");
         EXPECT_TRUE(StatusMatches(panel, std::regex(R"(SIM0: [1-9][0-9]* frames/s)")))
             << StatusLine(panel);
+        // The chosen port gone with nothing else listed: it is the chosen
+        // port that the operator must read of, not an empty list.
         sim0.HangUp();
-        EXPECT_TRUE(StatusBecomes(panel, "No serial port found")) << StatusLine(panel);
+        sim0.Unpublish();
+        EXPECT_TRUE(StatusBecomes(panel, "SIM0: unplugged")) << StatusLine(panel);
+        QTest::qWait(500);
+        EXPECT_EQ(StatusLine(panel), "SIM0: unplugged");
     });
 }
 

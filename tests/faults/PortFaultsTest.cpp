@@ -282,13 +282,29 @@ struct OperatorAction {
     CWnd& (*control)(CTarvexDlg&);
     std::uint8_t modeFrame;  // the mode frame's command byte it leads to
 };
-// "Enable Ctrl" chooses Stop; each later plug asks for another mode.
+// After its own "Enable Ctrl" (which asks for Stop), each controller plugged
+// back is asked for another mode.
 const OperatorAction kActions[] = {
-    {"Enable Ctrl", [](CTarvexDlg& p) -> CWnd& { return p.m_btnEnableCtrl; }, 0x14},
     {"Ready tile", [](CTarvexDlg& p) -> CWnd& { return p.m_btnReady; }, 0x18},
+    {"Start tile", [](CTarvexDlg& p) -> CWnd& { return p.m_btnStart; }, 0x1C},
     {"Stop tile", [](CTarvexDlg& p) -> CWnd& { return p.m_btnStop; }, 0x14},
 };
 
+bool Arrives(LiveController& controller, std::uint8_t modeFrame) {
+    bool arrived = false;
+    return WaitUntil(
+        [&] {
+            for (const ecusim::Command& c : controller.TakeCommands()) {
+                arrived = arrived || c.code == modeFrame;
+            }
+            return arrived;
+        },
+        kSoon);
+}
+
+// A virtual controller plugged back under the same name proves no identity,
+// so each one is a new controller: the panel locks again for it, and the
+// operator's commands reach it after its own "Enable Ctrl".
 TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameName) {
     auto controller = std::make_unique<LiveController>(Folder(), "SIM0");
     const std::unique_ptr<DeviceWatch> watch = WatchDevices();
@@ -296,6 +312,8 @@ TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameNa
     std::chrono::milliseconds gap{};
     RunPanel(dlg, [&](CTarvexDlg& panel) {
         ASSERT_TRUE(WaitUntil([&] { return ModeFrames(controller->TakeCommands()) > 0; }, kSoon));
+        QTest::mouseClick(panel.m_btnEnableCtrl.GetWidget(), Qt::LeftButton);
+        ASSERT_TRUE(Arrives(*controller, 0x14));
         ResponsivenessProbe probe;
         for (int plug = 0; plug < 3; ++plug) {
             controller->HangUp();
@@ -307,22 +325,17 @@ TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameNa
                 WaitUntil([&] { return ModeFrames(controller->TakeCommands()) > 0; }, kSoon))
                 << "no frames reached the controller plugged back (" << plug + 1 << ")";
             EXPECT_EQ(PortListText(panel), "SIM0");
+            ASSERT_TRUE(
+                WaitUntil([&] { return panel.m_btnEnableCtrl.IsWindowVisible() != FALSE; }, kSoon))
+                << "the panel did not lock again for the controller plugged back";
 
-            // An operator's command goes to the new controller: each plug
-            // asks for a mode the controller was not getting before.
+            QTest::mouseClick(panel.m_btnEnableCtrl.GetWidget(), Qt::LeftButton);
+            EXPECT_TRUE(Arrives(*controller, 0x14)) << "its own Enable Ctrl did not reach it";
             const OperatorAction& action = kActions[plug];
             QWidget* target = action.control(panel).GetWidget();
             ASSERT_NE(target, nullptr);
             QTest::mouseClick(target, Qt::LeftButton);
-            bool arrived = false;
-            EXPECT_TRUE(WaitUntil(
-                [&] {
-                    for (const ecusim::Command& c : controller->TakeCommands()) {
-                        arrived = arrived || c.code == action.modeFrame;
-                    }
-                    return arrived;
-                },
-                kSoon))
+            EXPECT_TRUE(Arrives(*controller, action.modeFrame))
                 << action.name << " did not reach the controller plugged back";
         }
         gap = probe.LargestGap();
@@ -373,19 +386,31 @@ void AskForATestAndASetting(CTarvexDlg& panel) {
     ASSERT_NE(panel.m_link.ignPumpCmd, 0);
 }
 
+// How the panel comes to another controller: the one that must from then on
+// hear only the locked mode frame.
 struct SwitchCase {
     const char* name;
-    void (*switchAway)(CTarvexDlg&, LiveController& first);
+    LiveController& (*switchAway)(CTarvexDlg&, LiveController& sim0, LiveController& sim1,
+                                  std::unique_ptr<LiveController>& replacement);
 };
 
 const SwitchCase kSwitches[] = {
     {"the operator picks the other controller",
-     [](CTarvexDlg& panel, LiveController&) {
+     [](CTarvexDlg& panel, LiveController&, LiveController& sim1,
+        std::unique_ptr<LiveController>&) -> LiveController& {
          AskForATestAndASetting(panel);
          PickPort(panel, /*last=*/true);  // before any tick can send them
+         return sim1;
      }},
-    {"the chosen controller is unplugged",
-     [](CTarvexDlg&, LiveController& first) { first.HangUp(); }},
+    {"the chosen controller is replaced by another under its name",
+     [](CTarvexDlg& panel, LiveController& sim0, LiveController&,
+        std::unique_ptr<LiveController>& replacement) -> LiveController& {
+         AskForATestAndASetting(panel);
+         sim0.HangUp();
+         sim0.Unpublish();
+         replacement = std::make_unique<LiveController>(sim0.Folder(), "SIM0");
+         return *replacement;
+     }},
 };
 
 class AnotherController : public PanelFaultTest {};
@@ -395,6 +420,7 @@ TEST_F(AnotherController, GetsOnlyTheLockedModeFrameUntilItsOwnEnableCtrl) {
         SCOPED_TRACE(c.name);
         LiveController sim0(Folder(), "SIM0");
         LiveController sim1(Folder(), "SIM1");
+        std::unique_ptr<LiveController> replacement;
         const std::unique_ptr<DeviceWatch> watch = WatchDevices();
         CTarvexDlg dlg;
         RunPanel(dlg, [&](CTarvexDlg& panel) {
@@ -402,8 +428,14 @@ TEST_F(AnotherController, GetsOnlyTheLockedModeFrameUntilItsOwnEnableCtrl) {
             ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
             StartAtThirty(panel, sim0);
 
-            c.switchAway(panel, sim0);
-            ASSERT_TRUE(WaitUntil([&] { return panel.m_strPortName.str() == "SIM1"; }, kSoon));
+            LiveController& other = c.switchAway(panel, sim0, sim1, replacement);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return panel.m_strPortName.str() == other.Name() && panel.m_hPort.IsOpen() &&
+                           panel.m_btnEnableCtrl.IsWindowVisible() != FALSE;
+                },
+                kSoon))
+                << "the panel did not open " << other.Name() << " locked";
 
             // Locked again, as before "Enable Ctrl", with nothing pending.
             EXPECT_EQ(panel.m_link.modeCmd, 0);
@@ -420,49 +452,59 @@ TEST_F(AnotherController, GetsOnlyTheLockedModeFrameUntilItsOwnEnableCtrl) {
             EXPECT_TRUE(panel.m_btnEnableCtrl.IsWindowVisible());
 
             // The other controller hears only the locked mode frame, also
-            // when the locked stick is turned.
+            // when the locked stick is turned; the test and the setting asked
+            // for the first controller never reach it.
             std::vector<ecusim::Command> heard;
             ASSERT_TRUE(WaitUntil(
                 [&] {
-                    const std::vector<ecusim::Command> got = sim1.TakeCommands();
+                    const std::vector<ecusim::Command> got = other.TakeCommands();
                     heard.insert(heard.end(), got.begin(), got.end());
                     return heard.size() >= 5;
                 },
                 kSoon));
             WheelNotchesOver(panel.m_throttleStick, 2);
             QTest::qWait(300);
-            const std::vector<ecusim::Command> more = sim1.TakeCommands();
+            const std::vector<ecusim::Command> more = other.TakeCommands();
             heard.insert(heard.end(), more.begin(), more.end());
             for (const ecusim::Command& command : heard) {
                 EXPECT_EQ(command, (ecusim::Command{0x10, 0x00}))
-                    << std::hex << "SIM1 got " << +command.code << " " << +command.value;
+                    << std::hex << other.Name() << " got " << +command.code << " "
+                    << +command.value;
             }
 
             // Its own "Enable Ctrl" asks it for Stop at throttle 0.
             QTest::mouseClick(panel.m_btnEnableCtrl.GetWidget(), Qt::LeftButton);
-            EXPECT_TRUE(Receives(sim1, {0x14, 0x00}));
+            EXPECT_TRUE(Receives(other, {0x14, 0x00}));
         });
     }
 }
 
-// A hang-up and the same port back: the same controller, so the panel keeps
-// its commands and carries on without a new "Enable Ctrl".
-TEST_F(AnotherController, TheSamePortPluggedBackKeepsItsCommands) {
+// A hang-up, and the chosen port gone from the list, with another controller
+// listed: the panel stays on the lost name, nothing reaches the other one, and
+// the operator sees the loss (grey readouts, "unplugged").
+TEST_F(AnotherController, ALostPortIsNotReplacedByAnotherListedOne) {
     auto sim0 = std::make_unique<LiveController>(Folder(), "SIM0");
-    if (SystemPortsSorted() != std::vector<std::string>{"SIM0"}) {
-        GTEST_SKIP() << "the machine has serial ports of its own, which would be chosen instead";
-    }
+    LiveController sim1(Folder(), "SIM1");
     const std::unique_ptr<DeviceWatch> watch = WatchDevices();
     CTarvexDlg dlg;
     RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_EQ(panel.m_strPortName.str(), "SIM0");
         ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0->TakeCommands()) > 0; }, kSoon));
         StartAtThirty(panel, *sim0);
+        ASSERT_TRUE(WaitUntil([&] { return !panel.m_strRpm.IsEmpty(); }, kSoon));
+        const std::string shown = panel.m_strEngineStatus.str();
+
         sim0->HangUp();
-        ASSERT_TRUE(WaitUntil([&] { return !panel.m_hPort.IsOpen(); }, kSoon));
-        QTest::qWait(300);
-        sim0 = std::make_unique<LiveController>(Folder(), "SIM0");
-        EXPECT_TRUE(Receives(*sim0, {0x1C, 0x1E}));
-        EXPECT_FALSE(panel.m_btnEnableCtrl.IsWindowVisible());
+        sim0->Unpublish();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return ControlText(panel, IDC_LINK_STATUS) == "SIM0: unplugged"; }, kSoon))
+            << ControlText(panel, IDC_LINK_STATUS);
+        QTest::qWait(1000);
+        EXPECT_EQ(panel.m_strPortName.str(), "SIM0");
+        EXPECT_EQ(ControlText(panel, IDC_LINK_STATUS), "SIM0: unplugged");
+        EXPECT_EQ(panel.m_strEngineStatus.str(), shown) << "the last values stay";
+        EXPECT_TRUE(panel.m_bTelemetryStale) << "and are greyed";
+        EXPECT_TRUE(sim1.TakeCommands().empty()) << "the other controller heard the panel";
     });
 }
 

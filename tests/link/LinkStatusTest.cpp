@@ -45,8 +45,10 @@ TEST(StatusText, EachStateHasItsText) {
         std::string expected;
     };
     const Case cases[] = {
-        {true, Receiving(20, 10ms), "No serial port found"},
-        {true, Failed(OpenError::AccessDenied, EACCES), "No serial port found"},
+        // An empty list with a port chosen: the chosen port has gone, and
+        // that is what the operator must read.
+        {true, OfPhase(Phase::Gone), "ttyUSB0: unplugged"},
+        {true, Failed(OpenError::NotFound, ENOENT), "ttyUSB0: unplugged"},
         {false, Failed(OpenError::AccessDenied, EACCES),
          "ttyUSB0: permission denied (add your user to the dialout group, then log in again)"},
         {false, Failed(OpenError::AccessDenied, EPERM),
@@ -75,21 +77,32 @@ TEST(StatusText, EachStateHasItsText) {
     }
 }
 
+TEST(StatusText, NoPortListedAndNoneChosen) {
+    EXPECT_EQ(StatusText(true, "", OfPhase(Phase::Opening), t0), "No serial port found");
+    EXPECT_EQ(StatusText(true, "", Receiving(20, 10ms), t0), "No serial port found");
+}
+
 TEST(StatusText, TheLongestTextIsThePermissionAdvice) {
     EXPECT_EQ(LongestStatusText("SIM0"),
               StatusText(false, "SIM0", Failed(OpenError::AccessDenied, EACCES), t0));
 }
 
-TEST(TelemetryStale, BeforeTheFirstFrameAndAfterTwoSilentSeconds) {
+TEST(TelemetryStale, UnlessTheOpenPortDeliveredAFrameWithinTwoSeconds) {
     EXPECT_TRUE(TelemetryStale(OfPhase(Phase::Open), t0));
     EXPECT_FALSE(TelemetryStale(Receiving(20, 0ms), t0));
     EXPECT_FALSE(TelemetryStale(Receiving(20, 2000ms), t0));
     EXPECT_TRUE(TelemetryStale(Receiving(20, 2001ms), t0));
-    // A port that went away leaves the last frame where it was.
-    Snapshot gone = Receiving(20, 500ms);
-    gone.phase = Phase::Gone;
-    EXPECT_FALSE(TelemetryStale(gone, t0));
-    EXPECT_TRUE(TelemetryStale(gone, t0 + 2s));
+    // A port that went away, or one just chosen, has no live telemetry
+    // however recent the last frame of the line before.
+    for (const Phase phase : {Phase::Gone, Phase::Opening, Phase::OpenFailed}) {
+        Snapshot left = Receiving(20, 10ms);
+        left.phase = phase;
+        EXPECT_TRUE(TelemetryStale(left, t0)) << static_cast<int>(phase);
+    }
+    // Open again, but nothing from the new line yet.
+    Snapshot reopened = Receiving(20, 10ms);
+    reopened.receiving = false;
+    EXPECT_TRUE(TelemetryStale(reopened, t0));
 }
 
 TEST(LinkStatus, FramesMarkTheOpenPortOnlyAndAreTimedForAnyPort) {

@@ -1,7 +1,9 @@
 // A stand-in for the panel in link tests and benchmarks: it holds the link
 // members, runs its own UI thread with a message queue, delivers the 20 ms
-// timer's ticks there as WM_TIMER (running the transmit tick) and records
-// what the link did: updates posted, timer armed and disarmed, ticks.
+// timer's ticks there as WM_TIMER (running the transmit tick), releases the
+// commands for a new controller at once (it has no locked phase of its own)
+// and records what the link did: updates posted, timer armed and disarmed,
+// ticks.
 #pragma once
 
 #include <chrono>
@@ -41,6 +43,7 @@ class LinkTestOwner {
     CString m_strPortName;
     EcuLink m_link;
     LinkStatus m_linkStatus;
+    ControllerGate m_controllerGate;
     WorkerThread m_linkThread;
 
     LinkTestOwner() : ui_([this] { RunUi(); }) {}
@@ -86,6 +89,12 @@ class LinkTestOwner {
     }
 
     void StartWorker() { StartLinkWorker(*this, m_linkThread); }
+
+    // Whether a new controller is released at once (the default), or only
+    // when the test calls ReleaseNewController itself.
+    void ReleaseNewControllersAtOnce(bool release) {
+        RunOnUi([&] { releasesNewControllers_ = release; });
+    }
     void StopWorker() { m_linkThread.Stop(); }
 
     // Runs `action` on the UI thread and waits for it, like a handler.
@@ -203,6 +212,10 @@ class LinkTestOwner {
         }
         if (message.message == WM_TIMER) {
             TransmitTick(*this);
+        } else if (message.message == WM_LINK_NEW_CONTROLLER && releasesNewControllers_) {
+            // As the panel does once it has locked again: the commands it
+            // holds now (the test's own) may go to the new controller.
+            ReleaseNewController(*this);
         }
         std::lock_guard lock(mutex_);
         handled_.push_back(message.message);
@@ -219,6 +232,7 @@ class LinkTestOwner {
     std::condition_variable seen_;
     std::deque<Message> queue_;
     bool quit_ = false;
+    bool releasesNewControllers_ = true;  // UI thread only
     bool timerArmed_ = false;
     std::chrono::milliseconds timerPeriod_{0};
     Clock::time_point timerDue_;

@@ -245,11 +245,8 @@ TEST_F(LinkWorkerTest, ClosingThePortMakesTheWorkerOpenTheNewName) {
     ASSERT_FALSE(a.Receive(4, kSoon).empty());
 
     bool closed = false;
-    owner.RunOnUi([&] {
-        SetPortNameUnderLock(owner, "SIMB");
-        closed = ClosePortUnderLock(owner);
-    });
-    EXPECT_TRUE(closed);
+    owner.RunOnUi([&] { closed = SetPortNameUnderLock(owner, "SIMB"); });
+    EXPECT_TRUE(closed) << "the port of the name left is closed with the change";
     ASSERT_TRUE(owner.WaitForArmings(2, kSoon));
     EXPECT_EQ(b.Receive(4, kSoon), Bytes({0xFF, 0x10, 0x00, 0xEC}));
     a.Discard();

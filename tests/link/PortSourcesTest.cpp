@@ -13,10 +13,10 @@
 #include <fstream>
 
 #include "link/LinkPorts.h"
-#include "platform/sys/posix/VirtualPorts.h"
 #include "platform/sys/DeviceWatch.h"
 #include "platform/sys/PortRegistry.h"
 #include "platform/sys/posix/TerminalDevices.h"
+#include "platform/sys/posix/VirtualPorts.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestUser.h"
 
@@ -514,7 +514,8 @@ TEST(VirtualPortsFolderTest, FollowsTheRuntimeFolderOrFallsBackToTmp) {
     ::setenv("XDG_RUNTIME_DIR", "/run/user/4242", 1);
     EXPECT_EQ(LinkPortSources().virtualFolder, "/run/user/4242/tarvex/ports");
     ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(LinkPortSources().virtualFolder, "/tmp/tarvex-" + std::to_string(::geteuid()) + "/ports");
+    EXPECT_EQ(LinkPortSources().virtualFolder,
+              "/tmp/tarvex-" + std::to_string(::geteuid()) + "/ports");
 }
 
 TEST(VirtualPortsFolderTest, IsCreatedPrivateAndRefusedWhenOpenToOthers) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "panel/PanelLogic.h"
+#include "protocol/WireCodes.h"
+#include "tests/support/FrameHelpers.h"
 #include "tests/support/PanelHarness.h"
 
 using namespace tarvex;
@@ -192,10 +194,16 @@ TEST(PanelActions, EachButtonAsksForItsTestAndNothingElse) {
         {&CTarvexDlg::m_btnTestStarter, "TestStarter", 6},
     };
     RunPanel([&](CTarvexDlg& panel) {
-        // Disabled until a refresh reports a stopped engine.
+        // Disabled until a refresh reports a stopped engine: a record that
+        // reads 0 (Stop) but holds no report of the state is not one.
         ClickAt(panel.m_btnTestPump, Centre(panel.m_btnTestPump));
         EXPECT_EQ(panel.m_link.testCmd, 0);
         panel.m_link.rpm = 1;
+        PostRefresh(panel);
+        ClickAt(panel.m_btnTestPump, Centre(panel.m_btnTestPump));
+        EXPECT_EQ(panel.m_link.testCmd, 0) << "enabled before the state was reported";
+        MarkReported(panel.m_link, {wire::kStatusFrame});
+        panel.m_link.rpm = 2;
         PostRefresh(panel);
         for (const Action& a : actions) {
             CButton& button = panel.*a.button;
@@ -236,6 +244,18 @@ TEST(PanelSettings, ArrowsStepFromTheReportedValueWithinTheBounds) {
         {Setting::RpmAcc, 40, 5, kNothing},    {Setting::RpmAcc, 40, -5, kNothing},
     };
     RunPanel([&](CTarvexDlg& panel) {
+        // Before the controller has reported its settings, no arrow asks for
+        // anything: a step from a value it never sent would be a guess.
+        panel.m_link.ignPumpVoltage = 300;
+        panel.m_link.rpmAcc = 40;
+        panel.m_link.ignPumpCmd = kUntouched;
+        panel.m_link.rpmAccCmd = kUntouched;
+        EXPECT_EQ(SendDeltaPos(panel, IDC_IGN_PUMP_SPIN, -1), 0);
+        EXPECT_EQ(SendDeltaPos(panel, IDC_RPM_ACC_SPIN, -1), 0);
+        EXPECT_EQ(panel.m_link.ignPumpCmd, kUntouched);
+        EXPECT_EQ(panel.m_link.rpmAccCmd, kUntouched);
+
+        MarkReported(panel.m_link, {wire::kSettingsFrame});
         for (const ArrowCase& c : cases) {
             const bool ign = c.setting == Setting::IgnPump;
             panel.m_link.ignPumpVoltage = static_cast<std::uint16_t>(ign ? c.reported : 0);
@@ -257,6 +277,7 @@ TEST(PanelSettings, ArrowsStepFromTheReportedValueWithinTheBounds) {
 
 TEST(PanelSettings, ClicksBetweenRefreshesAllAskForTheSameValue) {
     RunPanel([](CTarvexDlg& panel) {
+        MarkReported(panel.m_link, {wire::kSettingsFrame});
         panel.m_link.ignPumpVoltage = 300;
         panel.m_link.rpmAcc = 40;
         for (int click = 0; click < 3; ++click) {
@@ -274,6 +295,7 @@ TEST(PanelSettings, ClicksBetweenRefreshesAllAskForTheSameValue) {
 
 TEST(PanelSettings, RealClicksOnTheArrowsRaiseAndLower) {
     RunPanel([](CTarvexDlg& panel) {
+        MarkReported(panel.m_link, {wire::kSettingsFrame});
         panel.m_link.ignPumpVoltage = 300;
         panel.m_link.rpmAcc = 40;
         CWnd* ignArrows = panel.GetDlgItem(IDC_IGN_PUMP_SPIN);

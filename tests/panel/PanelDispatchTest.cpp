@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "protocol/WireCodes.h"
+#include "tests/support/FrameHelpers.h"
 #include "tests/support/PanelHarness.h"
 
 using namespace tarvex;
@@ -146,6 +148,7 @@ TEST(PanelDispatch, WindowMessageEntriesReachTheirHandlers) {
         EXPECT_EQ(panel.m_link.testCmd, 0);
 
         // WM_NOTIFY from the two up-downs: the two settings.
+        MarkReported(panel.m_link, {wire::kStatusFrame, wire::kSettingsFrame});
         panel.m_link.ignPumpVoltage = 300;
         panel.m_link.rpmAcc = 40;
         SendDeltaPos(panel, IDC_IGN_PUMP_SPIN, -1);
@@ -278,8 +281,12 @@ TEST(PanelRefresh, EveryReadoutShowsItsOwnField) {
     });
 }
 
-TEST(PanelRefresh, AnAllZeroRecordShowsZeroTextsAndEnablesTheActions) {
+TEST(PanelRefresh, AnAllZeroRecordShowsZeroTextsAndEnablesTheActionsOnceTheStateIsReported) {
     RunPanel([](CTarvexDlg& panel) {
+        panel.m_strRpm = "before";
+        PostRefresh(panel);
+        EXPECT_FALSE(panel.m_btnExhaustAir.IsWindowEnabled()) << "no state reported yet";
+        MarkReported(panel.m_link, {wire::kStatusFrame});
         panel.m_strRpm = "before";
         PostRefresh(panel);
         ExpectReadouts(panel, {{IDC_ENGINE_STATUS, "Stop"},
@@ -322,6 +329,7 @@ TEST(PanelRefresh, ActionButtonsFollowStateZeroAndAreLeftAloneWhenUnchanged) {
             PostRefresh(panel);
         };
         ASSERT_EQ(ActionButtonsEnabled(panel), kAllDisabled);
+        MarkReported(panel.m_link, {wire::kStatusFrame});
         refreshWith(0);
         EXPECT_EQ(ActionButtonsEnabled(panel), kAllEnabled);
         refreshWith(11);

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "panel/PanelLogic.h"
 #include "tests/support/PanelHarness.h"
 
 using namespace tarvex;
@@ -253,8 +254,24 @@ std::vector<CRect> FirstLayoutAt(const TemplatePlaces& places, int cx, int cy) {
 void ExpectFirstLayout(const CTarvexDlg& panel, const TemplatePlaces& places, int cx, int cy,
                        const std::string& path) {
     const std::vector<Child> now = Children(panel);
-    const std::vector<CRect> want = FirstLayoutAt(places, cx, cy);
+    std::vector<CRect> want = FirstLayoutAt(places, cx, cy);
     ASSERT_EQ(now.size(), want.size());
+    // The status line starts below the port list's box where the box's font
+    // makes it reach into the line's scaled place.
+    CRect portBox;
+    panel.m_cbPort.GetWindowRect(&portBox);
+    panel.ScreenToClient(&portBox);
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i].window->GetDlgCtrlID() == IDC_LINK_STATUS) {
+            CRect enable;
+            panel.GetDlgItem(IDC_ENABLE_CTRL)->GetWindowRect(&enable);
+            panel.ScreenToClient(&enable);
+            const CRect& r = want[i];
+            const panel::Rect placed = panel::StatusLineBelow({r.left, r.top, r.right, r.bottom},
+                                                              portBox.bottom, enable.top);
+            want[i] = CRect(placed.left, placed.top, placed.right, placed.bottom);
+        }
+    }
     for (std::size_t i = 0; i < now.size(); ++i) {
         EXPECT_EQ(now[i].rect, want[i])
             << Describe(now[i]) << " at " << cx << " x " << cy << " after " << path;

@@ -309,3 +309,63 @@ TEST(Ending, NeedsConfirmationOnlyWithAPortOpenAndTheEngineNotStopped) {
 }
 
 }  // namespace
+
+namespace tarvex::panel {
+namespace {
+
+TEST(StatusLineName, ShortNamesWholeLongOnesShortenedInTheMiddleBetweenCharacters) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"SIM0", "SIM0"},
+        {"ttyUSB0", "ttyUSB0"},
+        {std::string(24, 'a'), std::string(24, 'a')},
+        {"abcdefghijklmnopqrstuvwxy", "abcdefghij...pqrstuvwxy"},
+        // Two-byte characters are never cut in half.
+        {"\xC3\xA9" + std::string(30, 'x') + "\xC3\xA9", "\xC3\xA9" "xxxxxxxxx...xxxxxxxxx\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortenedInTheMiddle(c.name), c.shown) << c.name;
+    }
+}
+
+TEST(StatusLineFont, NeverBelowThreeFifthsOfThePanelsFontNorBelowOnePixel) {
+    EXPECT_EQ(SmallestStatusHeight(40), 24);
+    EXPECT_EQ(SmallestStatusHeight(10), 6);
+    EXPECT_EQ(SmallestStatusHeight(1), 1);
+    EXPECT_EQ(SmallestStatusHeight(0), 1);
+}
+
+}  // namespace
+}  // namespace tarvex::panel
+
+namespace tarvex::panel {
+namespace {
+
+TEST(StatusLinePlace, StartsBelowThePortListsBoxAndEndsAboveTheNextControl) {
+    const Rect status{10, 50, 200, 80};
+    const struct {
+        const char* what;
+        int portBottom;
+        int nextTop;
+        Rect placed;
+    } cases[] = {
+        {"the box ends above it: left alone", 40, 100, status},
+        {"the box ends at its top: left alone", 50, 100, status},
+        {"the box reaches into it: moved down whole", 60, 100, {10, 60, 200, 90}},
+        {"no room for its height: ends at the next control", 70, 90, {10, 70, 200, 90}},
+        {"the box reaches past the next control: no height, never upside down", 95, 90,
+         {10, 95, 200, 95}},
+    };
+    for (const auto& c : cases) {
+        const Rect placed = StatusLineBelow(status, c.portBottom, c.nextTop);
+        EXPECT_EQ(placed.left, c.placed.left) << c.what;
+        EXPECT_EQ(placed.top, c.placed.top) << c.what;
+        EXPECT_EQ(placed.right, c.placed.right) << c.what;
+        EXPECT_EQ(placed.bottom, c.placed.bottom) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tarvex::panel

@@ -12,8 +12,8 @@
 #include <map>
 #include <memory>
 
-#include "tests/support/ComboPick.h"
 #include "link/LinkPorts.h"
+#include "tests/support/ComboPick.h"
 #include "tests/support/PanelHarness.h"
 #include "tests/support/PtyPeer.h"
 
@@ -130,27 +130,32 @@ TEST_F(PanelPorts, AnAddedPortLeavesTheChosenOneSelectedAndOpen) {
     });
 }
 
-TEST_F(PanelPorts, WhenTheChosenPortGoesTheFirstListedOneTakesOver) {
+// A port that goes is never replaced by another: another listed port may be
+// another engine, which must not hear the commands, and its readouts must
+// not be taken for the lost one's.
+TEST_F(PanelPorts, WhenTheChosenPortGoesItStaysChosenAndNoOtherPortHearsAnything) {
     Publish("P1");
     Publish("P3");
     RunPanel([&](CTarvexDlg& panel) {
         ASSERT_TRUE(LineGetsFrames(Peer("P1")));
         ShowSomeTelemetry(panel);
+        const std::string shown = panel.m_strRpm.str();
 
         Unpublish("P1");
         EXPECT_EQ(SendDeviceChange(panel, DBT_DEVNODES_CHANGED), TRUE);
         EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P3"}));
-        EXPECT_EQ(panel.m_cbPort.GetCurSel(), 0);
-        EXPECT_EQ(PortListText(panel), "P3");
-        EXPECT_EQ(panel.m_strPortName.str(), "P3");
-        EXPECT_EQ(panel.m_strRpm.str(), "") << "the readouts were not reset";
-        // The old port was closed at once; the worker opens the new one.
-        EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(200)));
-        EXPECT_TRUE(LineGetsFrames(Peer("P3")));
+        EXPECT_EQ(panel.m_cbPort.GetCurSel(), CB_ERR) << "no listed port is shown as chosen";
+        EXPECT_EQ(panel.m_strPortName.str(), "P1");
+        EXPECT_EQ(panel.m_strRpm.str(), shown) << "the last values stay (greyed)";
+        EXPECT_EQ(ControlText(panel, IDC_LINK_STATUS), "P1: unplugged");
+        EXPECT_TRUE(panel.m_bTelemetryStale);
+        EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(300)));
+        EXPECT_TRUE(LineStaysQuiet(Peer("P3"), milliseconds(300)));
+        EXPECT_EQ(panel.m_strPortName.str(), "P1");
     });
 }
 
-TEST_F(PanelPorts, TheLastPortGoneKeepsItsNameAndComesBackWhenAddedAgain) {
+TEST_F(PanelPorts, TheLastPortGoneKeepsItsNameAndComesBackLockedAsANewController) {
     if (MachineListsPortsOfItsOwn()) {
         GTEST_SKIP() << "the machine lists serial ports of its own, so no list here is ever empty";
     }
@@ -158,6 +163,7 @@ TEST_F(PanelPorts, TheLastPortGoneKeepsItsNameAndComesBackWhenAddedAgain) {
     RunPanel([&](CTarvexDlg& panel) {
         ASSERT_TRUE(LineGetsFrames(Peer("P1")));
         ShowSomeTelemetry(panel);
+        const std::string shown = panel.m_strRpm.str();
 
         Unpublish("P1");
         SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
@@ -165,17 +171,20 @@ TEST_F(PanelPorts, TheLastPortGoneKeepsItsNameAndComesBackWhenAddedAgain) {
         EXPECT_EQ(panel.m_cbPort.GetCurSel(), CB_ERR);
         EXPECT_EQ(PortListText(panel), "");
         EXPECT_EQ(panel.m_strPortName.str(), "P1") << "the last name stays chosen";
-        EXPECT_EQ(panel.m_strRpm.str(), "");
+        EXPECT_EQ(panel.m_strRpm.str(), shown) << "the last values stay (greyed)";
+        EXPECT_EQ(ControlText(panel, IDC_LINK_STATUS), "P1: unplugged")
+            << "a chosen port that is gone is not 'No serial port found'";
         EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(300)));
 
-        ShowSomeTelemetry(panel);
         Publish("P1");
         SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
         EXPECT_EQ(PortEntries(panel), (std::vector<std::string>{"P1"}));
         EXPECT_EQ(panel.m_cbPort.GetCurSel(), 0);
         EXPECT_EQ(panel.m_strPortName.str(), "P1");
-        EXPECT_EQ(panel.m_strRpm.str(), "") << "nothing was selected, so this is a new choice";
         EXPECT_TRUE(LineGetsFrames(Peer("P1"))) << "the worker did not open the port again";
+        // A virtual port proves no identity: what answers is a new controller.
+        EXPECT_TRUE(WaitUntil([&] { return panel.m_strRpm.IsEmpty(); }))
+            << "the old readouts are still shown under the new controller";
     });
 }
 
@@ -252,11 +261,17 @@ TEST_F(PanelPorts, TheRateListShowsTheRateAskedForAndEveryPickIsTaken) {
         EXPECT_EQ(panel.m_link.rateSelection, 2);
         EXPECT_TRUE(LineCarries(Peer("P1"), kAsk100Hz));
 
-        Unpublish("P1");
-        SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
+        QWidget* ports = panel.m_cbPort.GetWidget();
+        ports->setFocus();
+        QTest::keyClick(ports, Qt::Key_Down);  // the operator picks "P2"
         ASSERT_EQ(panel.m_strPortName.str(), "P2");
         EXPECT_EQ(ControlText(panel, 1035), "100Hz") << "the list must show the rate asked for";
         EXPECT_EQ(panel.m_link.rateSelection, 2);
+        // What P1 reported is forgotten with it; P2 reports the same.
+        ASSERT_TRUE(LineGetsFrames(Peer("P2")));
+        EXPECT_EQ(panel.m_link.protocolVersion, 0);
+        panel.m_link.protocolVersion = 1;
+        panel.m_link.updateRate = 0;
         EXPECT_TRUE(LineCarries(Peer("P2"), kAsk100Hz));
 
         ASSERT_TRUE(test::PickWithTheMouse(*list, 0));
@@ -290,12 +305,12 @@ TEST_F(PanelPorts, OtherDeviceChangeTypesAreGrantedWithoutARefresh) {
     });
 }
 
-// The chosen port goes while the operator drags the stick: the drag ends
-// there, the stick is locked at 0, and what the mouse does next moves
-// nothing. The port that takes over hears only the locked mode frame.
-TEST_F(PanelPorts, APortChangeDuringADragLocksTheStickAtZero) {
+// The controller behind the chosen name is replaced while the operator drags
+// the stick: the drag ends there, the stick is locked at 0, and what the
+// mouse does next moves nothing. The new controller hears only the locked
+// mode frame.
+TEST_F(PanelPorts, ANewControllerDuringADragLocksTheStickAtZero) {
     Publish("P1");
-    Publish("P3");
     RunPanel([&](CTarvexDlg& panel) {
         ASSERT_TRUE(LineGetsFrames(Peer("P1")));
         ClickAt(panel.m_btnEnableCtrl, Centre(panel.m_btnEnableCtrl));
@@ -308,9 +323,16 @@ TEST_F(PanelPorts, APortChangeDuringADragLocksTheStickAtZero) {
         ASSERT_TRUE(stick.m_bDragging);
         ASSERT_GT(panel.m_link.throttleCmd, 0);
 
+        // Another controller under the same name: the old line hangs up, a
+        // new terminal is published as P1.
+        PtyPeer replacement;
         Unpublish("P1");
+        peers.at("P1")->HangUp();
+        replacement.Publish(LinkPortSources().virtualFolder, "P1");
         SendDeviceChange(panel, DBT_DEVNODES_CHANGED);
-        ASSERT_EQ(panel.m_strPortName.str(), "P3");
+        ASSERT_TRUE(WaitUntil([&] { return !stick.IsWindowEnabled(); }))
+            << "the panel did not lock again for the new controller";
+        ASSERT_EQ(panel.m_strPortName.str(), "P1");
         EXPECT_FALSE(stick.m_bDragging);
         EXPECT_EQ(stick.m_nDragDelta, 0);
         EXPECT_EQ(stick.m_nPos, 0);
@@ -324,7 +346,7 @@ TEST_F(PanelPorts, APortChangeDuringADragLocksTheStickAtZero) {
         std::vector<std::uint8_t> heard;
         EXPECT_TRUE(WaitUntil([&] {
             std::uint8_t byte = 0;
-            while (heard.size() < 12 && ::read(Peer("P3").Master(), &byte, 1) == 1) {
+            while (heard.size() < 12 && ::read(replacement.Master(), &byte, 1) == 1) {
                 heard.push_back(byte);
             }
             return heard.size() == 12;

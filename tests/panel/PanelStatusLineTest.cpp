@@ -1,13 +1,14 @@
 // The status line in the panel's layout: it sits in the free space between
-// the port list and "Enable Ctrl", scaled like the other children, in a font
-// in which its longest text fits (wrapped) as the widget itself lays it out,
-// at every window size.
+// the port list and "Enable Ctrl", scaled like the other children, in the
+// largest font up to the panel's in which the text it shows fits (wrapped) as
+// the widget itself lays it out, at every window size and aspect ratio.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QWidget>
 
 #include "link/LinkStatus.h"
+#include "panel/PanelLogic.h"
 #include "tests/support/PanelHarness.h"
 
 using namespace tarvex;
@@ -17,8 +18,11 @@ using namespace tarvex::test;
 namespace {
 
 TEST(PanelStatusLine, FitsBetweenThePortListAndEnableCtrlAtEverySize) {
-    const std::pair<int, int> sizes[] = {{1920, 1017}, {1280, 770},  {1024, 740}, {800, 570},
-                                         {640, 450},   {3840, 2100}, {396, 282}};
+    // Template size and common screens, then 4:3 to 32:9 at two heights.
+    const std::pair<int, int> sizes[] = {
+        {1920, 1017}, {1280, 770}, {1024, 740}, {800, 570},  {640, 450},  {3840, 2100},
+        {396, 282},   {1440, 1080}, {1920, 1080}, {2560, 1080}, {3840, 1080}, {800, 600},
+        {1024, 600},  {1400, 600},  {2133, 600}};
     RunPanel([&](CTarvexDlg& panel) {
         CRect laidOutFor;
         panel.GetClientRect(&laidOutFor);
@@ -35,23 +39,25 @@ TEST(PanelStatusLine, FitsBetweenThePortListAndEnableCtrlAtEverySize) {
             panel.ScreenToClient(&port);
             const CRect status = ChildRect(panel, IDC_LINK_STATUS);
             const CRect enable = ChildRect(panel, IDC_ENABLE_CTRL);
-            // The port list's box keeps the height of its font; below about
-            // 800 x 570 it reaches into the free space under it.
-            if (cx >= 800) {
-                EXPECT_GE(status.top, port.bottom) << "under the port list";
-            }
+            EXPECT_GE(status.top, port.bottom) << "under the port list";
             EXPECT_LE(status.bottom, enable.top) << "above Enable Ctrl";
             EXPECT_EQ(status.left, enable.left);
             EXPECT_EQ(status.right, enable.right);
 
             // The widget's own word wrapping in the font it was given.
             QWidget* widget = line->GetWidget();
-            const QString longest =
-                QString::fromStdString(link_status::LongestStatusText(panel.m_strPortName.str()));
+            CString shownText;
+            line->GetWindowText(shownText);
+            const QString longest = QString::fromStdString(shownText.str());
+            ASSERT_FALSE(longest.isEmpty());
             const QRect needed = widget->fontMetrics().boundingRect(
                 QRect(0, 0, widget->width(), 100000), Qt::AlignLeft | Qt::TextWordWrap, longest);
-            EXPECT_LE(needed.width(), widget->width());
-            EXPECT_LE(needed.height(), widget->height());
+            LOGFONT shownFont{};
+            panel.m_font.GetLogFont(&shownFont);
+            if (widget->font().pixelSize() > panel::SmallestStatusHeight(-shownFont.lfHeight)) {
+                EXPECT_LE(needed.width(), widget->width());
+                EXPECT_LE(needed.height(), widget->height());
+            }
             // Not needlessly small: a font one pixel larger would not fit.
             QFont larger = widget->font();
             larger.setPixelSize(larger.pixelSize() + 1);
@@ -99,13 +105,14 @@ TEST(PanelStatusLine, FontIsTheLargestThatFitsOfEveryHeightTried) {
             CWnd* line = panel.GetDlgItem(IDC_LINK_STATUS);
             ASSERT_NE(line, nullptr);
             const QWidget& widget = *line->GetWidget();
-            const QString longest =
-                QString::fromStdString(link_status::LongestStatusText(panel.m_strPortName.str()));
+            CString shownText;
+            line->GetWindowText(shownText);
+            const QString longest = QString::fromStdString(shownText.str());
             LOGFONT panelFont{};
             panel.m_font.GetLogFont(&panelFont);
             ASSERT_LT(panelFont.lfHeight, 0);
-            int largestFitting = 1;
-            for (int pixels = 1; pixels <= -panelFont.lfHeight; ++pixels) {
+            int largestFitting = panel::SmallestStatusHeight(-panelFont.lfHeight);
+            for (int pixels = largestFitting + 1; pixels <= -panelFont.lfHeight; ++pixels) {
                 if (FitsAt(widget, longest, pixels)) {
                     largestFitting = pixels;
                 }

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "link/LinkPorts.h"
-#include "platform/sys/posix/VirtualPorts.h"
 #include "panel/resources/PanelResources.h"
+#include "platform/sys/posix/VirtualPorts.h"
 
 using namespace tarvex;
 

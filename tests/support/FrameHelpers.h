@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,6 +34,16 @@ inline Frame MakeFrame(std::uint8_t type, std::uint16_t speedTens, std::uint8_t 
                 0};
     frame[6] = ReferenceCrc8(frame.data(), 6);
     return frame;
+}
+
+// Marks frame types as reported, as accepted frames of those types would: for
+// tests that set the record's fields by hand.
+inline void MarkReported(EcuLink& link, std::initializer_list<std::uint8_t> types) {
+    std::uint8_t bits = link.reportedTypes;
+    for (const std::uint8_t type : types) {
+        bits = static_cast<std::uint8_t>(bits | (1U << type));
+    }
+    link.reportedTypes = bits;
 }
 
 // Feeds bytes in order and returns what each call returned.

@@ -40,7 +40,8 @@ class BusyPort {
 // full, as a wire would) and decodes the command frames the panel sends.
 class LiveController {
   public:
-    LiveController(const std::string& folder, const std::string& name) : name_(name) {
+    LiveController(const std::string& folder, const std::string& name)
+        : folder_(folder), name_(name) {
         peer_.Publish(folder, name);
         feeder_ = std::thread([this] { Feed(); });
     }
@@ -49,6 +50,8 @@ class LiveController {
     ~LiveController() { StopFeeding(); }
 
     [[nodiscard]] const std::string& Name() const { return name_; }
+    // The folder it is published in.
+    [[nodiscard]] const std::string& Folder() const { return folder_; }
 
     // Command frames received since the last call; never waits.
     [[nodiscard]] std::vector<ecusim::Command> TakeCommands() {
@@ -101,6 +104,7 @@ class LiveController {
         }
     }
 
+    std::string folder_;
     std::string name_;
     PtyPeer peer_;
     ecusim::CommandDecoder decoder_;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sys/posix/TermiosSettings.h"
 #include "platform/posix/UniqueFd.h"
+#include "platform/sys/posix/TermiosSettings.h"
 
 namespace tarvex::test {
 

@@ -45,6 +45,16 @@ QString WithoutMnemonics(const std::string& text) {
 
 // ---- dialog -----------------------------------------------------------------------
 
+// The virtual-key code of a function key (F1 to F12); 0 for every other key,
+// which the dialog's own keys (Esc, Enter, Alt+Space) and the controls handle.
+WPARAM VirtualKeyOf(const QKeyEvent& event) {
+    const int key = event.key();
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        return VK_F1 + static_cast<WPARAM>(key - Qt::Key_F1);
+    }
+    return 0;
+}
+
 class DialogWindow final : public NativeWindow {
   public:
     using NativeWindow::NativeWindow;
@@ -82,6 +92,14 @@ class DialogWindow final : public NativeWindow {
     }
 
     bool HandleKey(QKeyEvent* event) override {
+        // The dialog sees the key first, whichever of its windows has the
+        // focus, as a modal dialog's PreTranslateMessage does.
+        if (const WPARAM key = VirtualKeyOf(*event); key != 0 && Attached() != nullptr) {
+            MSG message{this, WM_KEYDOWN, key, 0};
+            if (Attached()->PreTranslateMessage(&message) != FALSE) {
+                return true;
+            }
+        }
         const auto mods = event->modifiers() & ~Qt::KeypadModifier;
         if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
             Dispatch(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -189,6 +207,21 @@ class ButtonWindow final : public NativeWindow {
 
 // ---- static ----------------------------------------------------------------------
 
+// What a control's parent says its text colour is: the parent gets `message`
+// (WM_CTLCOLORSTATIC, WM_CTLCOLOREDIT) with a context holding `own`, and the
+// colour it leaves there is the answer. `dc` is created on first use.
+QColor ColourFromParent(NativeWindow& control, std::unique_ptr<CDC>& dc, UINT message, QColor own) {
+    if (!dc) {
+        dc = std::make_unique<CDC>();
+        dc->CreateCompatibleDC(nullptr);
+    }
+    dc->SetTextColor(RGB(own.red(), own.green(), own.blue()));
+    control.Parent()->Dispatch(message, reinterpret_cast<WPARAM>(dc->GetSafeHdc()),
+                               reinterpret_cast<LPARAM>(&control));
+    const COLORREF chosen = dc->GetTextColor();
+    return QColor(GetRValue(chosen), GetGValue(chosen), GetBValue(chosen));
+}
+
 class StaticWidget final : public QWidget {
   public:
     StaticWidget(QWidget* parent, DWORD style) : QWidget(parent), style_(style) {
@@ -200,6 +233,9 @@ class StaticWidget final : public QWidget {
         icon_ = std::move(icon);
         update();
     }
+    // Asked before each paint of text for the colour to draw it in, given the
+    // control's own.
+    std::function<QColor(QColor)> textColour;
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -224,8 +260,9 @@ class StaticWidget final : public QWidget {
         } else if (type == SS_RIGHT) {
             align = Qt::AlignRight;
         }
-        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::WindowText));
+        const QColor own = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                           QPalette::WindowText);
+        p.setPen(textColour ? textColour(own) : own);
         // A control lower than one line of its font shows that one line with
         // its bottom on the control's bottom: only the blank leading above
         // the capitals is lost, where a line set from the top would lose the
@@ -277,6 +314,19 @@ class StaticWindow final : public NativeWindow {
         NativeWindow::Move(x, y, width, height);
     }
 
+    // As the platform does before a static control paints its text: the
+    // parent gets WM_CTLCOLORSTATIC with a context holding the control's own
+    // text colour, and the colour it leaves there is the one drawn.
+    void Wire() {
+        if (auto* w = dynamic_cast<StaticWidget*>(Widget())) {
+            w->textColour = [this](QColor own) {
+                return Parent() != nullptr
+                           ? ColourFromParent(*this, colours_, WM_CTLCOLORSTATIC, own)
+                           : own;
+            };
+        }
+    }
+
   private:
     void Refresh() {
         if (auto* w = dynamic_cast<StaticWidget*>(Widget())) {
@@ -286,6 +336,7 @@ class StaticWindow final : public NativeWindow {
         }
     }
     HICON icon_ = nullptr;
+    std::unique_ptr<CDC> colours_;
 };
 
 // ---- edit ------------------------------------------------------------------------
@@ -342,17 +393,9 @@ class EditWindow final : public NativeWindow {
         if (Parent() == nullptr || e == nullptr) {
             return;
         }
-        if (!colours_) {
-            colours_ = std::make_unique<CDC>();
-            colours_->CreateCompatibleDC(nullptr);
-        }
-        colours_->SetTextColor(RGB(ownText_.red(), ownText_.green(), ownText_.blue()));
         const bool staticKind = e->isReadOnly() || !e->isEnabled();
-        Parent()->Dispatch(staticKind ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
-                           reinterpret_cast<WPARAM>(colours_->GetSafeHdc()),
-                           reinterpret_cast<LPARAM>(this));
-        const COLORREF chosen = colours_->GetTextColor();
-        const QColor wanted(GetRValue(chosen), GetGValue(chosen), GetBValue(chosen));
+        const QColor wanted = ColourFromParent(
+            *this, colours_, staticKind ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, ownText_);
         if (e->palette().color(QPalette::Active, QPalette::Text) != wanted) {
             QPalette palette = e->palette();
             palette.setColor(QPalette::Active, QPalette::Text, wanted);
@@ -740,6 +783,8 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& requestedCl
         e->Wire();
     } else if (auto* u = dynamic_cast<UpDownWindow*>(&created)) {
         u->Wire(*static_cast<UpDownWidget*>(rawWidget));
+    } else if (auto* st = dynamic_cast<StaticWindow*>(&created)) {
+        st->Wire();
     }
     if (auto* s = dynamic_cast<StaticWindow*>(&created); s != nullptr && icon != nullptr) {
         s->SetIconImage(icon);

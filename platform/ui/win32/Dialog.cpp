@@ -1,6 +1,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/WinApp.h"
@@ -62,6 +63,59 @@ platform::DialogBaseUnits BaseUnitsOf(HWND window) {
 
 }  // namespace
 
+namespace {
+
+// The dialogs running modally on this thread, innermost last, and the
+// message filter that shows their keyboard messages to the innermost one.
+// The system's modal loop offers every message to the thread's
+// WH_MSGFILTER hooks (code MSGF_DIALOGBOX) before its dialog manager sees it
+// ("MessageProc callback function", "CallMsgFilterW", Microsoft Learn), which
+// is where a dialog's PreTranslateMessage belongs.
+thread_local std::vector<CDialog*> t_modalDialogs;
+thread_local HHOOK t_messageFilter = nullptr;
+
+bool IsKeyboardMessage(UINT message) {
+    return message >= WM_KEYFIRST && message <= WM_KEYLAST;
+}
+
+LRESULT CALLBACK DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == MSGF_DIALOGBOX && !t_modalDialogs.empty()) {
+        MSG* message = reinterpret_cast<MSG*>(lParam);
+        CDialog* dialog = t_modalDialogs.back();
+        HWND window = dialog->m_hWnd;
+        if (message != nullptr && window != nullptr && IsKeyboardMessage(message->message) &&
+            (message->hwnd == window || ::IsChild(window, message->hwnd) != FALSE) &&
+            dialog->PreTranslateMessage(message) != FALSE) {
+            return 1;
+        }
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Shows keyboard messages to `dialog` while it runs modally; the filter is
+// removed when the outermost modal dialog ends.
+class ModalMessageFilter {
+  public:
+    explicit ModalMessageFilter(CDialog* dialog) {
+        t_modalDialogs.push_back(dialog);
+        if (t_messageFilter == nullptr) {
+            t_messageFilter = ::SetWindowsHookExW(WH_MSGFILTER, &DialogMessageFilter, nullptr,
+                                                  ::GetCurrentThreadId());
+        }
+    }
+    ModalMessageFilter(const ModalMessageFilter&) = delete;
+    ModalMessageFilter& operator=(const ModalMessageFilter&) = delete;
+    ~ModalMessageFilter() {
+        t_modalDialogs.pop_back();
+        if (t_modalDialogs.empty() && t_messageFilter != nullptr) {
+            ::UnhookWindowsHookEx(t_messageFilter);
+            t_messageFilter = nullptr;
+        }
+    }
+};
+
+}  // namespace
+
 // The system's modal loop runs the dialog; a dialog without a parent is
 // owned by the application's main window (when that is another window), so
 // that it stays above it and keeps it disabled while it runs.
@@ -80,6 +134,7 @@ INT_PTR CDialog::DoModal() {
         AfxGetApp()->m_pMainWnd != this) {
         owner = AfxGetApp()->m_pMainWnd->m_hWnd;
     }
+    const ModalMessageFilter filter(this);
     const INT_PTR result = ::DialogBoxIndirectParamW(
         ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
         &platform::DialogProcedure, reinterpret_cast<LPARAM>(this));
