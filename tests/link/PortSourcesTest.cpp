@@ -816,6 +816,46 @@ TEST(DeviceWatchTest, ALinkWhoseControllerDiedGoesWithItsTerminal) {
     EXPECT_TRUE(ListVirtualPorts(sources).empty());
 }
 
+TEST(DeviceWatchTest, AStormOfChangesIsToldAFewTimesASecondAndItsLastChangeToo) {
+    TempFolder folder;
+    std::mutex mutex;
+    int notices = 0;
+    std::chrono::steady_clock::time_point lastNotice{};
+    DeviceWatch watch({folder.Path()}, [&] {
+        std::lock_guard lock(mutex);
+        ++notices;
+        lastNotice = std::chrono::steady_clock::now();
+    });
+    ASSERT_TRUE(watch.Watching());
+
+    // Entries created and deleted as fast as this thread can for 1.5 s, as
+    // another user's pseudo-terminals come and go in /dev/pts.
+    const auto start = std::chrono::steady_clock::now();
+    const auto stormTime = 1500ms;
+    int changes = 0;
+    while (std::chrono::steady_clock::now() - start < stormTime) {
+        std::string entry = folder / "n";
+        entry += static_cast<char>('0' + changes % 8);
+        ::close(::open(entry.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+        ::unlink(entry.c_str());
+        changes += 2;
+    }
+    const auto stormEnd = std::chrono::steady_clock::now();
+    const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(stormEnd - start);
+    // The last change must still be told, after the storm.
+    bool toldAfter = false;
+    for (int i = 0; i < 200 && !toldAfter; ++i) {
+        std::this_thread::sleep_for(10ms);
+        std::lock_guard lock(mutex);
+        toldAfter = lastNotice >= stormEnd;
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(toldAfter) << "no notice came after the last change";
+    const int most = static_cast<int>(lasted / DeviceWatch::kDefaultQuietPeriod) + 2;
+    EXPECT_LE(notices, most) << changes << " changes in " << lasted.count() << " ms";
+    EXPECT_GE(notices, 2);
+}
+
 TEST(DeviceWatchTest, NothingToWatchStartsNoThread) {
     DeviceWatch watch({"/nonexistent/folder"}, [] {});
     EXPECT_FALSE(watch.Watching());

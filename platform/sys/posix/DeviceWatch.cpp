@@ -55,8 +55,10 @@ std::string NearestExisting(const std::string& folder) {
 
 }  // namespace
 
-DeviceWatch::DeviceWatch(const std::vector<std::string>& folders, std::function<void()> onChange)
+DeviceWatch::DeviceWatch(const std::vector<std::string>& folders, std::function<void()> onChange,
+                         std::chrono::milliseconds quietPeriod)
     : onChange_(std::move(onChange)),
+      quietPeriod_(quietPeriod),
       inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (!inotify_ || !wake_) {
@@ -84,9 +86,24 @@ DeviceWatch::~DeviceWatch() {
 }
 
 void DeviceWatch::Run() {
+    using Clock = std::chrono::steady_clock;
+    bool pending = false;           // changes seen and not yet told
+    Clock::time_point nextNotice{};  // the earliest time the next notice may go
     for (;;) {
+        int timeoutMs = -1;
+        if (pending) {
+            const Clock::time_point now = Clock::now();
+            if (now >= nextNotice) {
+                pending = false;
+                nextNotice = now + quietPeriod_;
+                onChange_();
+                continue;
+            }
+            timeoutMs = static_cast<int>(
+                std::chrono::ceil<std::chrono::milliseconds>(nextNotice - now).count());
+        }
         pollfd fds[2] = {{inotify_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, -1);
+        const int ready = ::poll(fds, 2, timeoutMs);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -108,9 +125,7 @@ void DeviceWatch::Run() {
             if (moved && PlaceWatches()) {
                 changed = true;
             }
-            if (changed) {
-                onChange_();
-            }
+            pending = pending || changed;
         }
     }
 }
