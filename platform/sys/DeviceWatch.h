@@ -63,6 +63,9 @@ class DeviceWatch {
     };
 
     void Run();
+    // Waits `timeoutMs` unless the destructor wakes the thread first; false
+    // then (or when waiting failed).
+    bool SleepUnlessEnded(int timeoutMs);
     // Reads every pending event; false when the inotify descriptor failed.
     // `changed` is set when an event concerns a followed folder's entries
     // or the folder itself, `moved` when a watch must be placed anew.

@@ -85,25 +85,48 @@ DeviceWatch::~DeviceWatch() {
     }
 }
 
+bool DeviceWatch::SleepUnlessEnded(int timeoutMs) {
+    pollfd wake{wake_.Get(), POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&wake, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 0;
+}
+
 void DeviceWatch::Run() {
     using Clock = std::chrono::steady_clock;
-    bool pending = false;           // changes seen and not yet told
+    bool pending = false;            // changes seen and not yet told
     Clock::time_point nextNotice{};  // the earliest time the next notice may go
     for (;;) {
-        int timeoutMs = -1;
         if (pending) {
+            // The quiet period is slept out without reading the events:
+            // the coming notice tells of them all, and reading thousands a
+            // second would cost more than the notices saved. Should the
+            // kernel's queue overflow meanwhile, the overflow is a change.
             const Clock::time_point now = Clock::now();
-            if (now >= nextNotice) {
-                pending = false;
-                nextNotice = now + quietPeriod_;
-                onChange_();
+            if (now < nextNotice) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextNotice - now);
+                if (!SleepUnlessEnded(static_cast<int>(left.count()))) {
+                    return;
+                }
                 continue;
             }
-            timeoutMs = static_cast<int>(
-                std::chrono::ceil<std::chrono::milliseconds>(nextNotice - now).count());
+            bool changed = false;
+            bool moved = false;
+            if (!DrainEvents(changed, moved)) {
+                return;
+            }
+            if (moved) {
+                PlaceWatches();
+            }
+            pending = false;
+            nextNotice = Clock::now() + quietPeriod_;
+            onChange_();
+            continue;
         }
         pollfd fds[2] = {{inotify_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeoutMs);
+        const int ready = ::poll(fds, 2, -1);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -125,7 +148,7 @@ void DeviceWatch::Run() {
             if (moved && PlaceWatches()) {
                 changed = true;
             }
-            pending = pending || changed;
+            pending = changed;
         }
     }
 }
