@@ -33,7 +33,7 @@
 #   port away are left out; a click answered by no frame within 5 s counts
 #   as unanswered.
 # - the panel's descriptors (/proc/PID/fd), threads and resident memory at
-#   the start (after a 30 s warm-up) and the end, with their slope per hour
+#   the start (after a 90 s warm-up) and the end, with their slope per hour
 #   by least squares over the samples after the warm-up.
 set -uo pipefail
 
@@ -55,16 +55,19 @@ done
 # Limits for --check. A descriptor or a thread that one reconnect leaves
 # behind shows as a rise of dozens in a run with a fault every few seconds;
 # two allows for a dialog or a timer that is still open at the end. Resident
-# memory grows while the allocator and the font caches settle; a leak of a
-# kilobyte per reconnect (about 1.2 MiB an hour at this rate) hides in that
-# noise over minutes, so the short run only catches leaks of at least
-# 24 MiB an hour (a few kilobytes per reconnect); the hour-long run is the
-# finer measure.
+# memory grows in steps for the first 90 to 130 s while the allocator and
+# Qt's caches settle (40 to 43 MiB, then flat, in a ten-minute run whose
+# slope after its warm-up was 2.2 MiB an hour); over the minute and a half
+# left of a three-minute run that settling still reads as up to 28 MiB an
+# hour. So the short run fails only above 64 MiB an hour (about 90 KiB per
+# fault at a fault every five seconds): a coarse limit, where the descriptor
+# and thread counts are exact. The hour-long run is the finer measure of
+# memory.
 max_fd_rise=2
 max_thread_rise=2
-max_rss_slope_kib_per_hour=$((24 * 1024))
+max_rss_slope_kib_per_hour=$((64 * 1024))
 speed=8
-warmup=30
+warmup=90
 
 mkdir -p "$out"
 rm -f "$out"/cmd-*.log "$out"/events.log "$out"/samples.log "$out"/clicks.log "$out"/windows.log
@@ -252,39 +255,51 @@ gap=$(awk -v start="$started" '
           "$out/windows.log" "$work/ticks")
 echo "longest gap between ticks on an open port (outside fault recovery): ${gap:-none}"
 
-# For each click on Enable Ctrl outside the fault windows, the first
-# Stop-mode frame after it on any controller.
-awk '$2 == "command" && $3 ~ /^1[4-7]$/ { print $1 }' "$out"/cmd-*.log | sort -n >"$work/stops"
+# For each click on Enable Ctrl outside the fault windows while the panel
+# was locked (the last frame before it was the locked one, 10 00; once
+# enabled, the button sends nothing new), the first Stop-mode frame after it
+# on any controller.
+awk '$2 == "command" { print $1, $3 $4 }' "$out"/cmd-*.log | sort -n >"$work/frames"
 answers=$(awk 'FILENAME ~ /windows/ { from[++w] = $1; to[w] = $2; next }
                  FILENAME ~ /clicks/ { click[++c] = $1; next }
-                 { stop[++s] = $1 }
+                 { at[++s] = $1; code[s] = $2 }
                  END {
                      j = 1
                      for (i = 1; i <= c; i++) {
                          skip = 0
                          for (k = 1; k <= w; k++) if (from[k] < click[i] + 5 && to[k] > click[i]) skip = 1
-                         if (skip) continue
-                         while (j <= s && stop[j] < click[i]) j++
-                         if (j <= s && stop[j] - click[i] <= 5) {
-                             d = (stop[j] - click[i]) * 1000; n++; sum += d; if (d > max) max = d
+                         while (j <= s && at[j] < click[i]) j++
+                         if (skip || j == 1 || code[j - 1] != "1000") continue
+                         for (m = j; m <= s && at[m] - click[i] <= 5 && code[m] !~ /^1[4-7]/; m++) {}
+                         if (m <= s && at[m] - click[i] <= 5) {
+                             d = (at[m] - click[i]) * 1000; n++; sum += d; if (d > max) max = d
                          } else lost++
                      }
                      printf "longest %.0f ms, mean %.0f ms over %d clicks, %d unanswered within 5 s",
                             max, (n ? sum / n : 0), n, lost
-                 }' "$out/windows.log" "$out/clicks.log" "$work/stops")
+                 }' "$out/windows.log" "$out/clicks.log" "$work/frames")
 echo "window answer time (click on Enable Ctrl to its frame on the wire): $answers"
 
-# Resources: the first sample after the warm-up, the last, and the slope.
+# Resources after the warm-up: the first and the last sample, and the
+# slope. A rise of descriptors or threads is the least of the last three
+# samples over the most of the first three, so that a dialog or a port being
+# reopened at a sampling moment does not count.
 resources=$(awk -v t0="$started" -v warm="$warmup" '
-    $1 - t0 >= warm || NR == 1 { if (!n || $1 - t0 >= warm) { n++; t[n] = $1; f[n] = $2; h[n] = $3; r[n] = $4 } }
+    $1 - t0 >= warm { n++; t[n] = $1; f[n] = $2; h[n] = $3; r[n] = $4 }
     function slope(y,   i, mt, my, sxy, sxx) {
         for (i = 1; i <= n; i++) { mt += t[i]; my += y[i] } mt /= n; my /= n
         for (i = 1; i <= n; i++) { sxy += (t[i] - mt) * (y[i] - my); sxx += (t[i] - mt) ^ 2 }
         return sxx > 0 ? sxy / sxx * 3600 : 0
     }
-    END { printf "%d %d %d %d %d %d %.1f %.1f %.0f", f[1], f[n], h[1], h[n], r[1], r[n], slope(f), slope(h), slope(r) }' \
+    function rise(y,   i, first, last) {
+        first = y[1]; last = y[n]
+        for (i = 1; i <= 3 && i <= n; i++) { if (y[i] > first) first = y[i]; if (y[n + 1 - i] < last) last = y[n + 1 - i] }
+        return last - first
+    }
+    END { printf "%d %d %d %d %d %d %.1f %.1f %.0f %d %d", f[1], f[n], h[1], h[n], r[1], r[n],
+                 slope(f), slope(h), slope(r), rise(f), rise(h) }' \
     "$out/samples.log")
-read -r fd0 fd1 th0 th1 rss0 rss1 fd_slope th_slope rss_slope <<<"$resources"
+read -r fd0 fd1 th0 th1 rss0 rss1 fd_slope th_slope rss_slope fd_rise th_rise <<<"$resources"
 echo "descriptors: $fd0 -> $fd1 (slope $fd_slope /h)"
 echo "threads: $th0 -> $th1 (slope $th_slope /h)"
 echo "resident memory: $rss0 KiB -> $rss1 KiB (slope $rss_slope KiB/h)"
@@ -294,8 +309,8 @@ if ((check)); then
     problems=()
     ((stray == 0)) || problems+=("$stray stray frames")
     ((panel_alive == 1)) || problems+=("the panel ended")
-    ((fd1 - fd0 <= max_fd_rise)) || problems+=("descriptors rose by $((fd1 - fd0))")
-    ((th1 - th0 <= max_thread_rise)) || problems+=("threads rose by $((th1 - th0))")
+    ((fd_rise <= max_fd_rise)) || problems+=("descriptors rose by $fd_rise")
+    ((th_rise <= max_thread_rise)) || problems+=("threads rose by $th_rise")
     ((rss_slope <= max_rss_slope_kib_per_hour)) ||
         problems+=("resident memory grows $rss_slope KiB/h (limit $max_rss_slope_kib_per_hour)")
     if ((${#problems[@]} > 0)); then
