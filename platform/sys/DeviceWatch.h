@@ -8,6 +8,7 @@
 // watch has nothing to do: it watches nothing and never calls back.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,15 +22,21 @@ namespace tarvex {
 
 class DeviceWatch {
   public:
+    static constexpr std::chrono::milliseconds kDefaultQuietPeriod{250};
+
     // Watches each folder for entries created, deleted or moved in or out,
     // and for the folder itself going away. A folder that goes away is
     // followed: the watch waits in the nearest folder above it that still
     // exists and takes the folder up again as soon as it is created anew
     // (with a notice, since it may already hold entries). `onChange` runs on
-    // the watch's own thread, once for each burst of events, and says
-    // nothing of what changed. Folders that do not exist when the watch
-    // starts are skipped; Watching() tells whether any is watched.
-    DeviceWatch(const std::vector<std::string>& folders, std::function<void()> onChange);
+    // the watch's own thread and says nothing of what changed: at once for
+    // the first change after a quiet time, then at most once per
+    // `quietPeriod`, for all the changes seen meanwhile. Another user
+    // creating pseudo-terminals thousands of times a second must not make
+    // the port list be read as often. Folders that do not exist when the
+    // watch starts are skipped; Watching() tells whether any is watched.
+    DeviceWatch(const std::vector<std::string>& folders, std::function<void()> onChange,
+                std::chrono::milliseconds quietPeriod = kDefaultQuietPeriod);
     DeviceWatch(const DeviceWatch&) = delete;
     DeviceWatch& operator=(const DeviceWatch&) = delete;
     // Wakes the thread and waits for its end; `onChange` is not called after.
@@ -56,6 +63,9 @@ class DeviceWatch {
     };
 
     void Run();
+    // Waits `timeoutMs` unless the destructor wakes the thread first; false
+    // then (or when waiting failed).
+    bool SleepUnlessEnded(int timeoutMs);
     // Reads every pending event; false when the inotify descriptor failed.
     // `changed` is set when an event concerns a followed folder's entries
     // or the folder itself, `moved` when a watch must be placed anew.
@@ -66,6 +76,7 @@ class DeviceWatch {
     void Unwatch(Followed& followed);
 
     std::function<void()> onChange_;
+    std::chrono::milliseconds quietPeriod_;
     UniqueFd inotify_;
     UniqueFd wake_;  // eventfd written by the destructor
     std::vector<Followed> followed_;

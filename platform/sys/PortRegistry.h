@@ -27,6 +27,7 @@
 #pragma once
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/types.h>
 #endif
 
@@ -89,14 +90,17 @@ struct PortSources {
 
 // Virtual ports: symbolic links in the private virtual folder that lead to a
 // serial line (see IsListableLine). Dangling links, links to other kinds of
-// file, names of the dev folder and unsafe names are left out. Nothing when
-// the folder is not private. Sorted by character codes.
+// file, stale links (see IsPublisherGone), names of the dev folder, names
+// beginning with '.' (the publishers' own files) and unsafe names are left
+// out. Nothing when the folder is not private. Sorted by character codes.
 [[nodiscard]] std::vector<std::string> ListVirtualPorts(const PortSources& sources);
 
-// True when `device` may be listed and opened as a port: a device of a
-// serial or pseudo-terminal driver, not a system console and not a session's
-// controlling terminal.
-[[nodiscard]] bool IsListableLine(dev_t device, const PortSources& sources);
+// True when the node `node` (its status) may be listed and opened as a
+// port: a character device of a serial or pseudo-terminal driver, not a
+// system console, not a session's controlling terminal and, for a
+// pseudo-terminal, one that belongs to this process's effective user:
+// another local user can create one under a number a link still names.
+[[nodiscard]] bool IsListableLine(const struct stat& node, const PortSources& sources);
 #endif
 
 // The list as a source that is opened, read entry by entry and closed. The

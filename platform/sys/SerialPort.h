@@ -3,6 +3,7 @@
 // gone, and reads and writes that never wait.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,7 +53,10 @@ class SerialPort {
     [[nodiscard]] bool SetLineSettings(const LineSettings& settings);
 
     // Number of received bytes waiting. False once the device has gone
-    // (hang-up, unplugged adapter): the port is of no further use.
+    // (hang-up, unplugged adapter): the port is of no further use. On POSIX
+    // also false once the terminal has become a session's controlling
+    // terminal (looked up at most once a second): a shell's terminal is no
+    // line to a controller.
     [[nodiscard]] bool PollStatus(std::size_t& waiting);
 
     // Takes up to `capacity` bytes that are already waiting; never waits.
@@ -83,6 +87,10 @@ class SerialPort {
   private:
     explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
 
+    // False when some session now holds this terminal as its controlling
+    // terminal; looked up again only once a second.
+    bool StillNoSessionsTerminal();
+
     // Writes until everything is taken or the device refuses; `done` counts
     // what was taken. The errno of the refusal, or 0.
     int WriteSome(const std::uint8_t* bytes, std::size_t count, std::size_t& done);
@@ -91,6 +99,7 @@ class SerialPort {
 
     UniqueFd fd_;
     std::vector<std::uint8_t> unsent_;  // the rest of a write taken in part
+    std::chrono::steady_clock::time_point nextSessionCheck_{};
 #endif
 };
 

@@ -63,7 +63,7 @@ class LinkWorkerTest : public ::testing::Test {
     TempFolder runtime_;
 };
 
-TEST_F(LinkWorkerTest, TelemetryWaitingAtOpenPostsOneUpdateForThreeFrames) {
+TEST_F(LinkWorkerTest, ThreeFramesWaitingAtOnePollPostOneUpdate) {
     PtyPeer peer;
     Publish(peer, "SIM0");
     ecusim::Telemetry status;
@@ -71,11 +71,12 @@ TEST_F(LinkWorkerTest, TelemetryWaitingAtOpenPostsOneUpdateForThreeFrames) {
     status.engineState = 11;
     status.temperature = 600;
     const auto statusFrame = ecusim::EncodeTelemetry(1, status);
-    peer.Send(Concat(
-        {FrameWithRpm(100), FrameWithRpm(200), Bytes(statusFrame.begin(), statusFrame.end())}));
 
     LinkTestOwner owner;
     OpenOn(owner, "SIM0");
+    // One write, between two polls (what came before the open is dropped).
+    peer.Send(Concat(
+        {FrameWithRpm(100), FrameWithRpm(200), Bytes(statusFrame.begin(), statusFrame.end())}));
     ASSERT_TRUE(owner.WaitForUpdates(1, kSoon));
     std::this_thread::sleep_for(200ms);  // four more polls with nothing new
 
@@ -117,17 +118,17 @@ TEST_F(LinkWorkerTest, NoiseWithoutAFrameCompletesNothingAndPostsNothing) {
 TEST_F(LinkWorkerTest, MoreThan512WaitingAreReadAs512ThenTheRest) {
     PtyPeer peer;
     Publish(peer, "SIM0");
-    // 100 frames, 700 bytes, all waiting before the first poll. The first
-    // 512 bytes hold 73 whole frames; the rest arrive with the next poll.
+    // 100 frames, 700 bytes, in one write between two polls. The first 512
+    // bytes hold 73 whole frames; the rest arrive with the next poll.
     Bytes all;
     for (unsigned i = 1; i <= 100; ++i) {
         const Bytes frame = FrameWithRpm(i);
         all.insert(all.end(), frame.begin(), frame.end());
     }
-    peer.Send(all);
 
     LinkTestOwner owner;
     OpenOn(owner, "SIM0");
+    peer.Send(all);
     ASSERT_TRUE(owner.WaitForUpdates(2, kSoon));
     std::this_thread::sleep_for(150ms);
     const auto updates = owner.Updates();

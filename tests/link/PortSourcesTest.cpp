@@ -3,6 +3,7 @@
 // anything but a listed terminal, and the change notice.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "link/LinkPorts.h"
 #include "platform/sys/DeviceWatch.h"
@@ -370,6 +372,141 @@ TEST_F(PortSourcesTest, BeyondTwentyTheChoiceIsStableRealFirstThenVirtualEachSor
     EXPECT_EQ(firstTwenty, expected);
 }
 
+// A pseudo-terminal that another local user created and opened to all, as
+// someone waiting for a stale link's number would: the child process holds
+// its master side until it is killed.
+class OtherUsersTerminal {
+  public:
+    explicit OtherUsersTerminal(const TestUser& user) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pipeFds[0]);
+            char name[128] = {};
+            const int master =
+                BecomeUser(user) ? ::posix_openpt(O_RDWR | O_NOCTTY) : -1;
+            const bool ok = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
+                            ::ptsname_r(master, name, sizeof name) == 0 &&
+                            ::chmod(name, 0666) == 0;
+            if (!ok || ::write(pipeFds[1], name, sizeof name) != sizeof name) {
+                ::_exit(1);
+            }
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(pipeFds[1]);
+        char name[128] = {};
+        if (::read(pipeFds[0], name, sizeof name) == sizeof name) {
+            path_ = name;
+        }
+        ::close(pipeFds[0]);
+    }
+    OtherUsersTerminal(const OtherUsersTerminal&) = delete;
+    OtherUsersTerminal& operator=(const OtherUsersTerminal&) = delete;
+    ~OtherUsersTerminal() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    [[nodiscard]] const std::string& Path() const { return path_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string path_;
+};
+
+TEST_F(PortSourcesTest, AnotherUsersPseudoTerminalIsNeitherListedNorOpened) {
+    const auto other = EnsureTestUser();
+    if (!other) {
+        GTEST_SKIP() << "needs root to act as another local user";
+    }
+    OtherUsersTerminal planted(*other);
+    ASSERT_FALSE(planted.Path().empty()) << "the other user could not create a terminal";
+    PtyPeer own;
+    Link("SIM0", planted.Path());  // a controller's link, its number taken over
+    Link("SIM1", own.TerminalPath());
+    EXPECT_EQ(ListVirtualPorts(sources_), std::vector<std::string>{"SIM1"});
+    OpenError why = OpenError::None;
+    EXPECT_FALSE(OpenListedPort("SIM0", sources_, &why));
+    EXPECT_EQ(why, OpenError::AccessDenied);
+    EXPECT_TRUE(OpenListedPort("SIM1", sources_, &why));
+}
+
+TEST_F(PortSourcesTest, ALinkWhosePublisherNoLongerHoldsItsLockIsStale) {
+    PtyPeer peer;
+    Link("SIM0", peer.TerminalPath());
+    const std::string lockPath = sources_.virtualFolder + "/" + PublisherLockName("SIM0");
+    UniqueFd publisher(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(publisher);
+    int error = 0;
+    ASSERT_TRUE(ClaimPublisherLock(publisher.Get(), error)) << error;
+    // A second publisher cannot claim the name while the first holds it.
+    UniqueFd second(::open(lockPath.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(ClaimPublisherLock(second.Get(), error));
+    second.Reset();
+
+    EXPECT_EQ(ListVirtualPorts(sources_), std::vector<std::string>{"SIM0"});
+    OpenError why = OpenError::None;
+    EXPECT_TRUE(OpenListedPort("SIM0", sources_, &why));
+
+    publisher.Reset();  // killed: the lock file and the link stay behind
+    EXPECT_TRUE(ListVirtualPorts(sources_).empty());
+    EXPECT_FALSE(OpenListedPort("SIM0", sources_, &why));
+    EXPECT_EQ(why, OpenError::NotFound);
+
+    // Anything but a plain file in the lock file's place is no publisher's.
+    ASSERT_EQ(::unlink(lockPath.c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", lockPath.c_str()), 0);
+    EXPECT_TRUE(ListVirtualPorts(sources_).empty());
+}
+
+TEST_F(PortSourcesTest, NamesBeginningWithADotAreThePublishersOwn) {
+    PtyPeer peer;
+    Link(".SIM0.new", peer.TerminalPath());  // a link being made
+    Link("SIM0", peer.TerminalPath());
+    EXPECT_EQ(ListVirtualPorts(sources_), std::vector<std::string>{"SIM0"});
+}
+
+TEST_F(PortSourcesTest, ALinkSwappedDuringTheOpenNeverOpensWhatFailedTheChecks) {
+    // The link flips between a terminal and a pipe as fast as it can; the
+    // pipe must never be opened, not even for a moment.
+    PtyPeer peer;
+    const std::string fifo = root_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(::inotify_add_watch(watch.Get(), fifo.c_str(), IN_OPEN), 0);
+    const std::string terminalLink = root_ / "to-terminal";
+    const std::string fifoLink = root_ / "to-fifo";
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string link = sources_.virtualFolder + "/SIM0";
+        for (bool toFifo = false; !stop.load(); toFifo = !toFifo) {
+            const std::string& made = toFifo ? fifoLink : terminalLink;
+            [[maybe_unused]] const int linked =
+                ::symlink(toFifo ? fifo.c_str() : peer.TerminalPath().c_str(), made.c_str());
+            [[maybe_unused]] const int renamed = ::rename(made.c_str(), link.c_str());
+        }
+    });
+    int opened = 0;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until) {
+        opened += OpenListedPort("SIM0", sources_) ? 1 : 0;
+    }
+    stop = true;
+    swapper.join();
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t events = ::read(watch.Get(), buffer, sizeof buffer);
+    EXPECT_LE(events, 0) << "the pipe was opened although it failed the checks";
+    EXPECT_GT(opened, 0) << "the terminal was never opened while the link led to it";
+}
+
 // The virtual folder's trust: a folder and the folder holding it, laid out
 // as each case says, with one link to a live terminal in it.
 struct FolderCase {
@@ -532,6 +669,23 @@ TEST(VirtualPortsFolderTest, IsCreatedPrivateAndRefusedWhenOpenToOthers) {
     EXPECT_FALSE(EnsureVirtualPortsFolder(shared + "/ports"));
 }
 
+TEST(VirtualPortsFolderTest, APlantedLinkInPlaceOfItsParentCreatesNothingWhereItLeads) {
+    // With no runtime folder the parent lies in the shared /tmp, where
+    // another user can plant a link under its name first.
+    TempFolder root;
+    const std::string elsewhere = root / "elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (root / "tarvex").c_str()), 0);
+    EXPECT_FALSE(EnsureVirtualPortsFolder(root / "tarvex/ports"));
+    struct stat info {};
+    EXPECT_NE(::lstat((elsewhere + "/ports").c_str(), &info), 0)
+        << "the folder was created where the planted link leads";
+    // A link in place of the folder itself is refused the same way.
+    ASSERT_EQ(::mkdir((root / "real").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), (root / "real/ports").c_str()), 0);
+    EXPECT_FALSE(EnsureVirtualPortsFolder(root / "real/ports"));
+}
+
 // Counts the watch's notices and lets a test wait for the next one.
 class NoticeCounter {
   public:
@@ -661,6 +815,46 @@ TEST(DeviceWatchTest, ALinkWhoseControllerDiedGoesWithItsTerminal) {
     master.Reset();  // the controller dies; its link stays
     ASSERT_TRUE(notices.WaitFor(before + 1, 2s));
     EXPECT_TRUE(ListVirtualPorts(sources).empty());
+}
+
+TEST(DeviceWatchTest, AStormOfChangesIsToldAFewTimesASecondAndItsLastChangeToo) {
+    TempFolder folder;
+    std::mutex mutex;
+    int notices = 0;
+    std::chrono::steady_clock::time_point lastNotice{};
+    DeviceWatch watch({folder.Path()}, [&] {
+        std::lock_guard lock(mutex);
+        ++notices;
+        lastNotice = std::chrono::steady_clock::now();
+    });
+    ASSERT_TRUE(watch.Watching());
+
+    // Entries created and deleted as fast as this thread can for 1.5 s, as
+    // another user's pseudo-terminals come and go in /dev/pts.
+    const auto start = std::chrono::steady_clock::now();
+    const auto stormTime = 1500ms;
+    int changes = 0;
+    while (std::chrono::steady_clock::now() - start < stormTime) {
+        std::string entry = folder / "n";
+        entry += static_cast<char>('0' + changes % 8);
+        ::close(::open(entry.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+        ::unlink(entry.c_str());
+        changes += 2;
+    }
+    const auto stormEnd = std::chrono::steady_clock::now();
+    const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(stormEnd - start);
+    // The last change must still be told, after the storm.
+    bool toldAfter = false;
+    for (int i = 0; i < 200 && !toldAfter; ++i) {
+        std::this_thread::sleep_for(10ms);
+        std::lock_guard lock(mutex);
+        toldAfter = lastNotice >= stormEnd;
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(toldAfter) << "no notice came after the last change";
+    const int most = static_cast<int>(lasted / DeviceWatch::kDefaultQuietPeriod) + 2;
+    EXPECT_LE(notices, most) << changes << " changes in " << lasted.count() << " ms";
+    EXPECT_GE(notices, 2);
 }
 
 TEST(DeviceWatchTest, NothingToWatchStartsNoThread) {

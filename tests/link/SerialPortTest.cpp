@@ -2,7 +2,9 @@
 // settings, byte transparency, the status poll and a vanished device.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <numeric>
@@ -271,6 +273,106 @@ TEST(SerialPortTest, ExclusiveModeLeftByAKilledHolderIsReleasedByTheFarEnd) {
     EXPECT_EQ(exclusive, 0);
     EXPECT_FALSE(ReleaseAbandonedExclusiveMode(farEnd));  // nothing left to do
     ::close(farEnd);
+}
+
+TEST(SerialPortTest, ALineInAnotherProgramsExclusiveModeIsRefusedAndKeepsItsMode) {
+    // Root passes the terminal's exclusive mode; the open must still be
+    // refused, and nothing of ours may clear the other program's mode.
+    PtyPeer peer;
+    UniqueFd other(::open(peer.TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(other);
+    ASSERT_EQ(::ioctl(other.Get(), TIOCEXCL), 0);
+    OpenError why = OpenError::None;
+    EXPECT_FALSE(SerialPort::Open(peer.TerminalPath(), &why));
+    EXPECT_EQ(why, OpenError::InUse);
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(other.Get(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1) << "the refused open cleared the holder's exclusive mode";
+
+    // Once the holder leaves the mode, the line is ours, and our close
+    // clears only the mode we set.
+    ASSERT_EQ(::ioctl(other.Get(), TIOCNXCL), 0);
+    auto port = SerialPort::Open(peer.TerminalPath(), &why);
+    ASSERT_TRUE(port);
+    ASSERT_EQ(::ioctl(other.Get(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    port.reset();
+    ASSERT_EQ(::ioctl(other.Get(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+}
+
+TEST(SerialPortTest, BytesThatArrivedBeforeTheOpenAreNeverRead) {
+    PtyPeer peer;
+    UniqueFd watcher(::open(peer.TerminalPath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(watcher);
+    const Bytes old = {0xFF, 0x01, 0x02, 0x03, 0x04, 0x05};
+    peer.Send(old);
+    // Wait until the old bytes sit in the terminal's input queue.
+    int queued = 0;
+    for (int i = 0; i < 400 && queued < static_cast<int>(old.size()); ++i) {
+        ASSERT_EQ(::ioctl(watcher.Get(), FIONREAD, &queued), 0);
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(queued, static_cast<int>(old.size())) << "the old bytes never reached the line";
+    watcher.Reset();
+
+    auto port = OpenConfigured(peer.TerminalPath());
+    ASSERT_TRUE(port);
+    std::size_t waiting = 99;
+    ASSERT_TRUE(port->PollStatus(waiting));
+    EXPECT_EQ(waiting, 0U) << "bytes from before the open are waiting";
+
+    const Bytes fresh = {0xFF, 0x21, 0x22};
+    peer.Send(fresh);
+    ASSERT_TRUE(WaitForWaiting(*port, fresh.size()));
+    Bytes got(32);
+    IoContext io;
+    ASSERT_TRUE(port->Read(got.data(), got.size(), io));
+    got.resize(io.transferred);
+    EXPECT_EQ(got, fresh);
+}
+
+TEST(SerialPortTest, ALineThatBecomesASessionsTerminalAfterTheOpenIsGone) {
+    PtyPeer peer;
+    // Opened before the port, so that the session below needs no open of
+    // its own past our exclusive mode.
+    UniqueFd earlier(::open(peer.TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(earlier);
+    auto port = OpenConfigured(peer.TerminalPath());
+    ASSERT_TRUE(port);
+    std::size_t waiting = 0;
+    ASSERT_TRUE(port->PollStatus(waiting));
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t shell = ::fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        // A new session takes the line as its controlling terminal, as a
+        // terminal window's shell does.
+        const bool ok = ::setsid() >= 0 && ::ioctl(earlier.Get(), TIOCSCTTY, 0) == 0;
+        if (!ok || ::write(ready[1], "x", 1) != 1) {
+            ::_exit(1);
+        }
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+
+    bool gone = false;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (started && !gone && std::chrono::steady_clock::now() < until) {
+        gone = !port->PollStatus(waiting);
+        std::this_thread::sleep_for(20ms);
+    }
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+    ASSERT_TRUE(started) << "the session could not take the terminal";
+    EXPECT_TRUE(gone) << "the status poll still reports a session's terminal as a line after 5 s";
 }
 
 }  // namespace

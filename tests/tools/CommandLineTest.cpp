@@ -117,6 +117,9 @@ TEST(PanelCommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
 #endif
 
 TEST(EcuSimCommandLine, NamesTheValueItRefusesAndPublishesNothing) {
+    constexpr const char* kName =
+        "must be 1 to 249 bytes of UTF-8 without '/' or control characters, not beginning with "
+        "'.'\n";
     TempFolder runtime;
     const std::string sim = ECUSIM_PATH;
     Check(
@@ -156,11 +159,18 @@ TEST(EcuSimCommandLine, NamesTheValueItRefusesAndPublishesNothing) {
              "tarvex-ecusim: --hangup-after 1e10: must be a number of seconds from 0 to "
              "1000000000\n",
              kExact},
-            {{"--name", "../x"},
+            {{"--name", "../x"}, 2, "", std::string("tarvex-ecusim: --name ../x: ") + kName, kExact},
+            // The publishers' own files begin with '.'.
+            {{"--name", ".SIM0.lock"},
              2,
              "",
-             "tarvex-ecusim: --name ../x: must be 1 to 255 characters without '/', and not "
-             "'.' or '..'\n",
+             std::string("tarvex-ecusim: --name .SIM0.lock: ") + kName,
+             kExact},
+            // The lock file's name would not fit in a directory entry.
+            {{"--name", std::string(250, 'N')},
+             2,
+             "",
+             "tarvex-ecusim: --name " + std::string(250, 'N') + ": " + kName,
              kExact},
             {{"--speed", "2", "--rate"},
              2,

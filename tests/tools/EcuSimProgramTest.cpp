@@ -190,4 +190,21 @@ TEST_F(EcuSimProgramTest, RefusesNamesThatThePanelOpensInDev) {
     }
 }
 
+TEST_F(EcuSimProgramTest, PublishingLeavesEveryOtherControllersLinkAlone) {
+    // "SIM0.new" is a port name like any other; publishing SIM0 must not
+    // take it for its own link in the making.
+    Simulator other({"--name", "SIM0.new"});
+    ASSERT_EQ(other.ReadLine().rfind("SIM0.new -> /dev/pts/", 0), 0U);
+    Simulator sim({});
+    ASSERT_EQ(sim.ReadLine().rfind("SIM0 -> /dev/pts/", 0), 0U);
+    EXPECT_TRUE(Exists(LinkPortSources().virtualFolder + "/SIM0.new"));
+    EXPECT_TRUE(OpenAsPanel("SIM0.new"));
+
+    // The longest name whose lock file still fits is published and opens.
+    const std::string longest(249, 'L');
+    Simulator longName({"--name", longest});
+    EXPECT_EQ(longName.ReadLine().rfind(longest + " -> /dev/pts/", 0), 0U);
+    EXPECT_TRUE(OpenAsPanel(longest));
+}
+
 }  // namespace

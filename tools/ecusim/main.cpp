@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -112,7 +111,7 @@ constexpr NumberOption kNumberOptions[] = {
 };
 
 constexpr const char* kNameRequirement =
-    "must be 1 to 255 characters without '/', and not '.' or '..'";
+    "must be 1 to 249 bytes of UTF-8 without '/' or control characters, not beginning with '.'";
 
 const NumberOption* FindNumberOption(const std::string& flag) {
     for (const NumberOption& option : kNumberOptions) {
@@ -162,7 +161,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         const char* value = argv[++i];
         if (number == nullptr) {
             options.name = value;
-            if (!IsSafePortName(options.name)) {
+            // Names beginning with '.' are the publishers' own files (lock
+            // files, links being made); the lock file's name must fit too.
+            if (!IsSafePortName(options.name) || options.name.front() == '.' ||
+                options.name.size() > kMaxPublishedNameLength) {
                 return BadValue(flag, value, requirement);
             }
             // The panel opens such a name in /dev, never in the ports folder.
@@ -221,11 +223,8 @@ class NameClaim {
             if (!fd) {
                 return false;
             }
-            int locked;
-            do {
-                locked = ::flock(fd.Get(), LOCK_EX | LOCK_NB);
-            } while (locked < 0 && errno == EINTR);
-            if (locked < 0) {
+            int error = 0;
+            if (!ClaimPublisherLock(fd.Get(), error)) {
                 return false;
             }
             // A publisher that was ending may have removed the file after we
@@ -267,7 +266,10 @@ bool Publish(const std::string& link, const std::string& target) {
         std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
         return false;
     }
-    const std::string temporary = link + ".new";
+    // A name no port can have: port names never begin with '.'.
+    const auto slash = link.rfind('/');
+    const std::string temporary =
+        link.substr(0, slash + 1) + "." + link.substr(slash + 1) + ".new";
     ::unlink(temporary.c_str());
     if (::symlink(target.c_str(), temporary.c_str()) != 0 ||
         ::rename(temporary.c_str(), link.c_str()) != 0) {
@@ -386,7 +388,7 @@ int Run(const Options& options) {
     }
     const std::string link = folder + "/" + options.name;
     NameClaim claim;
-    if (!claim.Take(folder + "/." + options.name + ".lock")) {
+    if (!claim.Take(folder + "/" + PublisherLockName(options.name))) {
         std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
         return 1;
     }

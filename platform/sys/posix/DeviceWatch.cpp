@@ -55,8 +55,10 @@ std::string NearestExisting(const std::string& folder) {
 
 }  // namespace
 
-DeviceWatch::DeviceWatch(const std::vector<std::string>& folders, std::function<void()> onChange)
+DeviceWatch::DeviceWatch(const std::vector<std::string>& folders, std::function<void()> onChange,
+                         std::chrono::milliseconds quietPeriod)
     : onChange_(std::move(onChange)),
+      quietPeriod_(quietPeriod),
       inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
       wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     if (!inotify_ || !wake_) {
@@ -83,8 +85,46 @@ DeviceWatch::~DeviceWatch() {
     }
 }
 
+bool DeviceWatch::SleepUnlessEnded(int timeoutMs) {
+    pollfd wake{wake_.Get(), POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&wake, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+    return ready == 0;
+}
+
 void DeviceWatch::Run() {
+    using Clock = std::chrono::steady_clock;
+    bool pending = false;            // changes seen and not yet told
+    Clock::time_point nextNotice{};  // the earliest time the next notice may go
     for (;;) {
+        if (pending) {
+            // The quiet period is slept out without reading the events:
+            // the coming notice tells of them all, and reading thousands a
+            // second would cost more than the notices saved. Should the
+            // kernel's queue overflow meanwhile, the overflow is a change.
+            const Clock::time_point now = Clock::now();
+            if (now < nextNotice) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextNotice - now);
+                if (!SleepUnlessEnded(static_cast<int>(left.count()))) {
+                    return;
+                }
+                continue;
+            }
+            bool changed = false;
+            bool moved = false;
+            if (!DrainEvents(changed, moved)) {
+                return;
+            }
+            if (moved) {
+                PlaceWatches();
+            }
+            pending = false;
+            nextNotice = Clock::now() + quietPeriod_;
+            onChange_();
+            continue;
+        }
         pollfd fds[2] = {{inotify_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, -1);
         if (ready < 0) {
@@ -108,9 +148,7 @@ void DeviceWatch::Run() {
             if (moved && PlaceWatches()) {
                 changed = true;
             }
-            if (changed) {
-                onChange_();
-            }
+            pending = changed;
         }
     }
 }

@@ -8,6 +8,18 @@
 namespace tarvex {
 
 bool LockExclusive(int fd, int& error) {
+    // A terminal already in exclusive mode belongs to whoever set it, root
+    // or not: root passes the mode, and clearing it at our close would take
+    // the line from under its holder.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) < 0) {
+        error = errno;
+        return false;
+    }
+    if (exclusive != 0) {
+        error = EBUSY;
+        return false;
+    }
     int result;
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -6,8 +6,11 @@
 
 namespace tarvex {
 
-// Takes both locks on `fd`. On failure returns false with `error` set:
-// EWOULDBLOCK when another open of the device holds the lock.
+// Takes both locks on `fd`, after checking that the terminal is not in
+// exclusive mode already. On failure returns false with `error` set:
+// EBUSY when the mode is set (for root too, whom the mode does not stop),
+// EWOULDBLOCK when another open of the device holds the lock. Nothing is
+// changed on failure, so the mode cleared at close is always our own.
 [[nodiscard]] bool LockExclusive(int fd, int& error);
 
 // Leaves the terminal's exclusive mode before the descriptor is closed: the

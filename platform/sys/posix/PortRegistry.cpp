@@ -13,6 +13,7 @@
 
 #include "platform/sys/posix/PrivateFolder.h"
 #include "platform/sys/posix/TerminalDevices.h"
+#include "platform/sys/posix/VirtualPorts.h"
 
 namespace tarvex {
 
@@ -130,21 +131,38 @@ bool Contains(const std::vector<dev_t>& devices, dev_t device) {
     return std::find(devices.begin(), devices.end(), device) != devices.end();
 }
 
-// The sessions' controlling terminals, read from the process table once and
-// only when a candidate gets that far: the table can be long.
-class SessionTerminals {
+// The rules for a line, with the tables they read taken once per listing:
+// the sessions' controlling terminals only when a candidate gets that far
+// (the process table can be long).
+class LineRules {
   public:
-    explicit SessionTerminals(const PortSources& sources) : sources_(sources) {}
-    [[nodiscard]] bool Contain(dev_t device) {
-        if (!terminals_) {
-            terminals_ = ControllingTerminals(sources_.procFolder);
+    explicit LineRules(const PortSources& sources)
+        : sources_(sources),
+          drivers_(ReadTerminalDrivers(sources.procFolder)),
+          consoles_(SystemConsoleDevices(sources)) {}
+
+    [[nodiscard]] bool Allow(const struct stat& node) {
+        if (!S_ISCHR(node.st_mode) || !IsSerialLineDevice(node.st_rdev, drivers_) ||
+            Contains(consoles_, node.st_rdev) ||
+            (IsPseudoTerminalDevice(node.st_rdev, drivers_) && node.st_uid != ::geteuid())) {
+            return false;
         }
-        return Contains(*terminals_, device);
+        return !IsSessionTerminal(node.st_rdev);
     }
+    [[nodiscard]] bool IsSessionTerminal(dev_t device) {
+        if (!sessions_) {
+            sessions_ = ControllingTerminals(sources_.procFolder);
+        }
+        return Contains(*sessions_, device);
+    }
+    [[nodiscard]] bool IsConsole(dev_t device) const { return Contains(consoles_, device); }
+    [[nodiscard]] const std::vector<TerminalDriver>& Drivers() const { return drivers_; }
 
   private:
     const PortSources& sources_;
-    std::optional<std::vector<dev_t>> terminals_;
+    std::vector<TerminalDriver> drivers_;
+    std::vector<dev_t> consoles_;
+    std::optional<std::vector<dev_t>> sessions_;
 };
 
 void SortByCharacterCodes(std::vector<std::string>& names) {
@@ -234,10 +252,8 @@ bool IsSystemConsoleDevice(dev_t device, const PortSources& sources) {
     return Contains(SystemConsoleDevices(sources), device);
 }
 
-bool IsListableLine(dev_t device, const PortSources& sources) {
-    return IsSerialLineDevice(device, ReadTerminalDrivers(sources.procFolder)) &&
-           !IsSystemConsoleDevice(device, sources) &&
-           !Contains(ControllingTerminals(sources.procFolder), device);
+bool IsListableLine(const struct stat& node, const PortSources& sources) {
+    return LineRules(sources).Allow(node);
 }
 
 std::vector<std::string> ListRealPorts(const PortSources& sources) {
@@ -246,15 +262,14 @@ std::vector<std::string> ListRealPorts(const PortSources& sources) {
     if (!entries) {
         return ports;
     }
-    const auto consoles = SystemConsoleDevices(sources);
-    SessionTerminals sessions(sources);
+    LineRules rules(sources);
     for (const std::string& name : *entries) {
         if (!IsSafePortName(name) || !HasDevice(sources, name) || IsPhantom(sources, name) ||
             !Exists(Join(sources.devFolder, name))) {
             continue;
         }
         const auto device = TerminalDevice(sources, name);
-        if (!device || Contains(consoles, *device) || sessions.Contain(*device)) {
+        if (!device || rules.IsConsole(*device) || rules.IsSessionTerminal(*device)) {
             continue;
         }
         ports.push_back(name);
@@ -273,20 +288,17 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
     if (!entries) {
         return ports;
     }
-    const auto drivers = ReadTerminalDrivers(sources.procFolder);
-    const auto consoles = SystemConsoleDevices(sources);
-    SessionTerminals sessions(sources);
+    LineRules rules(sources);
     for (const std::string& name : *entries) {
-        if (!IsSafePortName(name) || Exists(Join(sources.devFolder, name)) ||
-            IsKernelTerminalName(name, drivers)) {
+        if (!IsSafePortName(name) || name.front() == '.' ||
+            Exists(Join(sources.devFolder, name)) || IsKernelTerminalName(name, rules.Drivers())) {
             continue;
         }
         struct stat link {};
         struct stat target {};
         if (::fstatat(folder.Get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISLNK(link.st_mode) || ::fstatat(folder.Get(), name.c_str(), &target, 0) != 0 ||
-            !S_ISCHR(target.st_mode) || !IsSerialLineDevice(target.st_rdev, drivers) ||
-            Contains(consoles, target.st_rdev) || sessions.Contain(target.st_rdev)) {
+            !rules.Allow(target) || IsPublisherGone(folder.Get(), name)) {
             continue;
         }
         ports.push_back(name);

@@ -17,4 +17,11 @@ namespace tarvex {
 // that nothing can be swapped in between the check and the use.
 [[nodiscard]] UniqueFd OpenPrivateFolder(const std::string& path);
 
+// Creates `path` and the folder holding it where missing, for this user
+// alone, each one through the descriptor of the folder above, never
+// following a symbolic link: a link planted in a shared folder under the
+// name of the one above must not make us create anything where it leads.
+// Then opens it as OpenPrivateFolder does.
+[[nodiscard]] UniqueFd MakePrivateFolder(const std::string& path);
+
 }  // namespace tarvex

@@ -3,16 +3,24 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/sys/posix/ExclusiveLock.h"
+#include "platform/sys/posix/TerminalDevices.h"
 #include "platform/sys/posix/TermiosSettings.h"
 
 namespace tarvex {
 
 namespace {
+
+// How often an open port is looked up among the sessions' terminals: the
+// lookup reads every process's status.
+constexpr std::chrono::seconds kSessionCheckPeriod{1};
 
 OpenError ClassifyOpenError(int error) {
     switch (error) {
@@ -62,6 +70,9 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError*
     if (!LockExclusive(fd.Get(), lockError)) {
         return Fail(error, systemError, lockError);
     }
+    // Whatever the line received before this open was meant for someone
+    // else (an earlier program, a login prompt, the far end's own echo).
+    ::tcflush(fd.Get(), TCIFLUSH);
     if (error != nullptr) {
         *error = OpenError::None;
     }
@@ -90,6 +101,20 @@ bool SerialPort::SetLineSettings(const LineSettings& settings) {
            ApplyLineSettings(fd_.Get(), terminal);
 }
 
+bool SerialPort::StillNoSessionsTerminal() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextSessionCheck_) {
+        return true;
+    }
+    nextSessionCheck_ = now + kSessionCheckPeriod;
+    struct stat info {};
+    if (::fstat(fd_.Get(), &info) != 0) {
+        return false;
+    }
+    const auto sessions = ControllingTerminals("/proc");
+    return std::find(sessions.begin(), sessions.end(), info.st_rdev) == sessions.end();
+}
+
 bool SerialPort::PollStatus(std::size_t& waiting) {
     pollfd pfd{fd_.Get(), POLLIN, 0};
     int ready;
@@ -104,7 +129,7 @@ bool SerialPort::PollStatus(std::size_t& waiting) {
         return false;
     }
     waiting = static_cast<std::size_t>(count);
-    return true;
+    return StillNoSessionsTerminal();
 }
 
 bool SerialPort::Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io) {

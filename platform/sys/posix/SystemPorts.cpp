@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/sys/posix/PrivateFolder.h"
 #include "platform/sys/posix/VirtualPorts.h"
@@ -18,10 +19,6 @@ namespace tarvex {
 
 namespace {
 
-bool MakeFolder(const std::string& path) {
-    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 std::unique_ptr<SerialPort> Refuse(OpenError* error, OpenError why) {
     if (error != nullptr) {
         *error = why;
@@ -29,26 +26,54 @@ std::unique_ptr<SerialPort> Refuse(OpenError* error, OpenError why) {
     return nullptr;
 }
 
-// The device behind a virtual link, looked up through the folder that
-// passed the privacy check. False when the folder is not private, the entry
-// is not a symbolic link or it leads nowhere.
-bool VirtualLinkTarget(const PortSources& sources, const std::string& name, struct stat& target,
-                       OpenError& why) {
+UniqueFd OpenPathAt(int at, const char* path) {
+    int fd;
+    do {
+        fd = ::openat(at, path, O_PATH | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return UniqueFd(fd);
+}
+
+// The node of a dev-folder name, held without opening the device.
+UniqueFd HoldDevNode(const PortSources& sources, const std::string& name, OpenError& why,
+                     int* systemError) {
+    UniqueFd node = OpenPathAt(AT_FDCWD, (sources.devFolder + "/" + name).c_str());
+    if (!node) {
+        if (systemError != nullptr) {
+            *systemError = errno;
+        }
+        why = OpenError::NotFound;
+    }
+    return node;
+}
+
+// The device behind a virtual link, held without opening it: the link is
+// looked up and followed through the folder that passed the privacy check.
+// Nothing when the folder is not private, the entry is not a symbolic link,
+// its publisher is gone or it leads nowhere.
+UniqueFd HoldVirtualNode(const PortSources& sources, const std::string& name, OpenError& why) {
+    why = OpenError::NotFound;
+    if (sources.virtualFolder.empty()) {
+        return UniqueFd();
+    }
     const UniqueFd folder = OpenPrivateFolder(sources.virtualFolder);
     struct stat link {};
     if (!folder || ::fstatat(folder.Get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0) {
-        why = OpenError::NotFound;
-        return false;
+        return UniqueFd();
     }
     if (!S_ISLNK(link.st_mode)) {
         why = OpenError::AccessDenied;
-        return false;
+        return UniqueFd();
     }
-    if (::fstatat(folder.Get(), name.c_str(), &target, 0) != 0) {
-        why = OpenError::NotFound;
-        return false;
+    if (IsPublisherGone(folder.Get(), name)) {
+        return UniqueFd();
     }
-    return true;
+    return OpenPathAt(folder.Get(), name.c_str());
+}
+
+bool SameNode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev &&
+           a.st_uid == b.st_uid;
 }
 
 std::string RuntimeBase(std::string_view program) {
@@ -66,12 +91,66 @@ std::string VirtualPortsFolder(std::string_view program) {
 }
 
 bool EnsureVirtualPortsFolder(const std::string& folder) {
-    const auto slash = folder.rfind('/');
-    if (slash == std::string::npos || slash == 0) {
+    return MakePrivateFolder(folder).Valid();
+}
+
+std::string PublisherLockName(std::string_view port) {
+    std::string name = ".";
+    name += port;
+    name += ".lock";
+    return name;
+}
+
+namespace {
+
+// The whole lock file, for writing: what a publisher holds.
+struct flock WholeFileWriteLock() {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return lock;
+}
+
+}  // namespace
+
+// Open-file-description locks: held by the publisher's open of the file and
+// dropped with it, and, unlike flock(), open to a look that takes nothing.
+bool ClaimPublisherLock(int fd, int& error) {
+    struct flock lock = WholeFileWriteLock();
+    int result;
+    do {
+        result = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (result < 0 && errno == EINTR);
+    if (result < 0) {
+        error = errno;
         return false;
     }
-    const std::string base = folder.substr(0, slash);
-    return MakeFolder(base) && MakeFolder(folder) && OpenPrivateFolder(folder).Valid();
+    return true;
+}
+
+bool IsPublisherGone(int folder, std::string_view name) {
+    const std::string lockName = PublisherLockName(name);
+    int fd;
+    do {
+        fd = ::openat(folder, lockName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        // No lock file: a link made by hand. Anything else in its place
+        // (a link, a folder) is no publisher's.
+        return errno != ENOENT;
+    }
+    const UniqueFd file(fd);
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return true;
+    }
+    struct flock lock = WholeFileWriteLock();
+    if (::fcntl(file.Get(), F_OFD_GETLK, &lock) != 0) {
+        return true;
+    }
+    return lock.l_type == F_UNLCK;
 }
 
 PortSources SystemPortSources(std::string_view program) {
@@ -85,34 +164,29 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
     if (systemError != nullptr) {
         *systemError = 0;
     }
-    const auto path = DevicePathForPort(name, sources);
-    if (!path) {
+    if (!IsSafePortName(name)) {
         return Refuse(error, OpenError::NotFound);
     }
-    struct stat before {};
-    if (IsDevFolderName(name, sources)) {
-        if (::stat(path->c_str(), &before) != 0) {
-            if (systemError != nullptr) {
-                *systemError = errno;
-            }
-            return Refuse(error, OpenError::NotFound);
-        }
-    } else {
-        OpenError why = OpenError::None;
-        if (!VirtualLinkTarget(sources, name, before, why)) {
-            return Refuse(error, why);
-        }
+    // Decided once: the node checked below is the one opened.
+    OpenError why = OpenError::None;
+    const UniqueFd node = IsDevFolderName(name, sources)
+                              ? HoldDevNode(sources, name, why, systemError)
+                              : HoldVirtualNode(sources, name, why);
+    if (!node) {
+        return Refuse(error, why);
     }
-    // Decided from the device number before anything is opened: opening a
+    // Decided on the held node before the device is opened: opening a
     // terminal can already disturb whoever uses it.
-    if (!S_ISCHR(before.st_mode) || !IsListableLine(before.st_rdev, sources)) {
+    struct stat checked {};
+    if (::fstat(node.Get(), &checked) != 0 || !IsListableLine(checked, sources)) {
         return Refuse(error, OpenError::AccessDenied);
     }
-    auto port = SerialPort::Open(*path, error, systemError);
-    struct stat after {};
-    if (port && (::fstat(port->NativeHandle(), &after) != 0 || !S_ISCHR(after.st_mode) ||
-                 after.st_rdev != before.st_rdev)) {
-        // The link or the node was replaced between the check and the open.
+    // Opening the held node through its descriptor opens that very inode,
+    // whatever the names lead to by now.
+    auto port = SerialPort::Open("/proc/self/fd/" + std::to_string(node.Get()), error,
+                                 systemError);
+    struct stat opened {};
+    if (port && (::fstat(port->NativeHandle(), &opened) != 0 || !SameNode(opened, checked))) {
         return Refuse(error, OpenError::AccessDenied);
     }
     return port;

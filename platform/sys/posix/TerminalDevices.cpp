@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 
@@ -68,13 +69,27 @@ std::vector<TerminalDriver> ReadTerminalDrivers(const std::string& procFolder) {
     return ParseTerminalDrivers(ReadWholeFile(procFolder + "/tty/drivers"));
 }
 
-bool IsSerialLineDevice(dev_t device, const std::vector<TerminalDriver>& drivers) {
+namespace {
+
+bool HasDriverOfType(dev_t device, const std::vector<TerminalDriver>& drivers,
+                     std::initializer_list<std::string_view> types) {
     const unsigned deviceMajor = major(device);
     const unsigned deviceMinor = minor(device);
     return std::any_of(drivers.begin(), drivers.end(), [&](const TerminalDriver& d) {
-        return (d.type == "serial" || d.type == "pty:slave") && d.major == deviceMajor &&
-               deviceMinor >= d.minorFirst && deviceMinor <= d.minorLast;
+        return std::find(types.begin(), types.end(), d.type) != types.end() &&
+               d.major == deviceMajor && deviceMinor >= d.minorFirst &&
+               deviceMinor <= d.minorLast;
     });
+}
+
+}  // namespace
+
+bool IsSerialLineDevice(dev_t device, const std::vector<TerminalDriver>& drivers) {
+    return HasDriverOfType(device, drivers, {"serial", "pty:slave"});
+}
+
+bool IsPseudoTerminalDevice(dev_t device, const std::vector<TerminalDriver>& drivers) {
+    return HasDriverOfType(device, drivers, {"pty:slave"});
 }
 
 bool IsKernelTerminalName(std::string_view name, const std::vector<TerminalDriver>& drivers) {

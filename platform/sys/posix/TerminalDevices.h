@@ -38,6 +38,10 @@ struct TerminalDriver {
 // pseudo-terminal masters are not serial lines.
 [[nodiscard]] bool IsSerialLineDevice(dev_t device, const std::vector<TerminalDriver>& drivers);
 
+// True when `device` is the terminal side of a pseudo-terminal: a line that
+// any local user can create, so whose owner tells whose it is.
+[[nodiscard]] bool IsPseudoTerminalDevice(dev_t device, const std::vector<TerminalDriver>& drivers);
+
 // True when `name` is one the kernel gives, or could give, to a terminal:
 // it starts with "tty" or with the device name of a driver in the table
 // ("ttyUSB0", "pts", "rfcomm0" while that driver is loaded).

@@ -4,7 +4,8 @@
 
 namespace tarvex {
 
-DeviceWatch::DeviceWatch(const std::vector<std::string>&, std::function<void()>) {}
+DeviceWatch::DeviceWatch(const std::vector<std::string>&, std::function<void()>,
+                         std::chrono::milliseconds) {}
 
 DeviceWatch::~DeviceWatch() = default;
 
