@@ -2,9 +2,11 @@
 # The throttle stick holds the pointer on a real X server: a press on the
 # stick's knob, a drag with real input far past the stick's top and off to
 # either side, and the pointer is found inside the stick, the throttle at
-# 1000; after the release the pointer goes wherever it is moved. Once on a
-# plain screen and once with a device-pixel ratio of 2, each in an X session
-# of its own.
+# 1000; after the release the pointer goes wherever it is moved. The pointer
+# is let go as well, with the button still held, when the focus goes to
+# another window, when the window is minimised and when the panel ends. Once
+# on a plain screen and once with a device-pixel ratio of 2, each in an X
+# session of its own.
 #
 # usage: stick_confinement_e2e.sh <tarvex> <tarvex-ecusim> <output folder> [<scale factor>]
 set -euo pipefail
@@ -106,19 +108,68 @@ n=$(lines)
 sleep 0.3
 expect_command "$n" "17 E8" "the throttle stays at 1000 after the release"
 
-# After the release the pointer is free: it rests where it is moved, far
-# from the stick.
+# The pointer is free: it rests at each place it is moved to, far from the
+# stick, and stays there. The panel hears of a change of focus a moment after
+# the fact, so the pointer is moved again until it stays, for five seconds.
 free_at() {  # <x> <y>
     pointer
     [[ "$px" == "$1" && "$py" == "$2" ]]
 }
-for target in "40 5" "$((screen_w - 5)) 200" "$knob_x $((screen_h - 1))"; do
-    # shellcheck disable=SC2086
-    xdotool mousemove $target
-    # shellcheck disable=SC2086
-    wait_for 50 free_at $target || fail "after the release the pointer did not reach $target: at $px,$py"
-    sleep 0.3
-    # shellcheck disable=SC2086
-    free_at $target || fail "after the release the pointer was moved from $target to $px,$py"
-done
-echo "ok (scale $scale): after the release the pointer moves freely"
+moved_to() {  # <x> <y>
+    xdotool mousemove "$1" "$2"
+    sleep 0.1
+    free_at "$1" "$2"
+}
+expect_free() {  # <what>
+    local target
+    for target in "40 5" "$((screen_w - 5)) 200" "$knob_x $((screen_h - 1))"; do
+        # shellcheck disable=SC2086
+        wait_for 50 moved_to $target || fail "$1: the pointer did not stay at $target: at $px,$py"
+        sleep 0.3
+        # shellcheck disable=SC2086
+        free_at $target || fail "$1: the pointer was moved from $target to $px,$py"
+    done
+    echo "ok (scale $scale): $1: the pointer moves freely"
+}
+expect_free "after the release"
+
+# A press in the middle of the stick, held, and the pointer held in the
+# stick once more.
+hold_in_stick() {  # <what>
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    xdotool mousemove "$knob_x" $(((top + bottom) / 2)) sleep 0.2 mousedown 1
+    drag_to "$knob_x" 0 "$knob_x" "$top" "$1"
+}
+
+# The focus goes to another window during the drag: the pointer is let go
+# while the button is still held.
+xmessage -geometry +20+20 "another window" >"$work/xmessage.log" 2>&1 &
+pids+=($!)
+other="$(visible_window_titled xmessage)" || fail "the other window did not show"
+hold_in_stick "held before the focus leaves"
+xdotool windowactivate --sync "$other" >/dev/null 2>&1 || fail "the other window took no focus"
+expect_free "the focus went to another window during the drag"
+xdotool mouseup 1
+
+# The window is minimised during the drag; once it is back, a movement
+# across it with no button held is not pulled into the stick.
+hold_in_stick "held before the window is minimised"
+xdotool windowminimize --sync "$window" || fail "the window was not minimised"
+expect_free "the window was minimised during the drag"
+xdotool mouseup 1
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || fail "the window did not come back"
+wait_for 50 window_maximised "$window" || fail "the window is not maximised again"
+outside_stick_x=$((origin_x + 100 * client_w / 264))
+outside_stick_y=$((origin_y + 100 * client_h / 173))
+wait_for 50 moved_to "$outside_stick_x" "$outside_stick_y" ||
+    fail "back from the minimised state, the pointer is at $px,$py, not at $outside_stick_x,$outside_stick_y"
+expect_free "back from the minimised state"
+
+# The panel ends during the drag (SIGTERM, as a session manager sends it):
+# it ends cleanly, and the pointer is free.
+hold_in_stick "held before the panel ends"
+kill -TERM "$panel_pid"
+wait_for 50 sh -c "! kill -0 $panel_pid" || fail "SIGTERM during the drag did not end the panel"
+wait "$panel_pid" || fail "the panel ended with status $? during the drag"
+expect_free "the panel ended during the drag"
+xdotool mouseup 1

@@ -64,13 +64,13 @@ xcb_input_fp1616_t Fixed(LONG pixel) noexcept {
     return static_cast<xcb_input_fp1616_t>(static_cast<uint32_t>(pixel) << 16U);
 }
 
-// The buttons still held when a release comes: the event's button mask
-// holds them all, the released one included.
-int ButtonsHeld(const xcb_input_button_release_event_t& release) {
+// The buttons held as the event happened, from its button mask: for a
+// release, the released button is still among them.
+int ButtonsHeld(const xcb_input_button_press_event_t& event) {
     // The mask follows the event's fixed part; xcb reads it from there.
-    const uint32_t* mask = xcb_input_button_press_button_mask(&release);
+    const uint32_t* mask = xcb_input_button_press_button_mask(&event);
     int held = 0;
-    for (int i = 0; i < xcb_input_button_press_button_mask_length(&release); ++i) {
+    for (int i = 0; i < xcb_input_button_press_button_mask_length(&event); ++i) {
         held += std::popcount(mask[i]);
     }
     return held;
@@ -198,11 +198,12 @@ void Confinement::Watch(QWindow& window) {
                 End();
             }
         });
-    visibilityWatch_ = QObject::connect(&window, &QWindow::visibleChanged, [this](bool visible) {
-        if (!visible) {
-            End();
-        }
-    });
+    visibilityWatch_ = QObject::connect(
+        &window, &QWindow::visibilityChanged, [this](QWindow::Visibility visibility) {
+            if (visibility == QWindow::Hidden || visibility == QWindow::Minimized) {
+                End();
+            }
+        });
 }
 
 void Confinement::End() {
@@ -242,10 +243,15 @@ void Confinement::OnPointerEvent(const xcb_input_button_press_event_t& event) {
     if (event.deviceid != pointer_) {
         return;
     }
-    if (event.event_type == XCB_INPUT_BUTTON_RELEASE) {
-        if (ButtonsHeld(event) <= 1) {
-            End();  // the press's grab ends with this release
-        }
+    // The press's grab ends with the release of its last button. A motion
+    // with no button held means it has ended unseen (the server ends it when
+    // the window is unmapped): from then on the pointer is free.
+    const int held = ButtonsHeld(event);
+    if (held == 0 || (event.event_type == XCB_INPUT_BUTTON_RELEASE && held == 1)) {
+        End();
+        return;
+    }
+    if (event.event_type != XCB_INPUT_MOTION) {
         return;
     }
     const POINT at{WholePixel(event.root_x), WholePixel(event.root_y)};
