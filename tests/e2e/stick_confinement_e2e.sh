@@ -38,7 +38,7 @@ fail() {
 
 screen_w=1920
 screen_h=1080
-start_x_session "${screen_w}x${screen_h}" 150 || fail "no X session"
+start_x_session "${screen_w}x${screen_h}" 180 || fail "no X session"
 start_controller "$ecusim" SIM0 "$work/sim.log" --print-commands ||
     fail "the virtual controller did not publish SIM0"
 sim_log="$work/sim.log"
