@@ -136,7 +136,6 @@ expect_free "after the release"
 # A press in the middle of the stick, held, and the pointer held in the
 # stick once more.
 hold_in_stick() {  # <what>
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
     xdotool mousemove "$knob_x" $(((top + bottom) / 2)) sleep 0.2 mousedown 1
     drag_to "$knob_x" 0 "$knob_x" "$top" "$1"
 }
@@ -152,8 +151,10 @@ expect_free "the focus went to another window during the drag"
 xdotool mouseup 1
 
 # The window is minimised during the drag; once it is back, a movement
-# across it with no button held is not pulled into the stick.
-hold_in_stick "held before the window is minimised"
+# across it with no button held is not pulled into the stick. The other
+# window still has the focus: the press on the stick activates the panel,
+# and holds the pointer from the start.
+hold_in_stick "a press on the stick of a panel without the focus"
 xdotool windowminimize --sync "$window" || fail "the window was not minimised"
 expect_free "the window was minimised during the drag"
 xdotool mouseup 1

@@ -11,12 +11,27 @@
 
 using namespace tarvex;
 
+namespace {
+
+// The window that shows the rectangle: the confinement is for it whether or
+// not it has the focus yet, since a press that activates a window comes
+// before the window hears that it has the focus.
+QWindow* WindowShowing(const RECT& rect) {
+    const QPoint centre((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    if (QWindow* window = QGuiApplication::topLevelAt(centre)) {
+        return window;
+    }
+    return QGuiApplication::focusWindow();
+}
+
+}  // namespace
+
 BOOL ClipCursor(const RECT* rect) {
     platform::ReleaseX11Pointer();
     if (rect == nullptr) {
         return TRUE;
     }
-    QWindow* window = QGuiApplication::focusWindow();
+    QWindow* window = WindowShowing(*rect);
     if (window == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) {
         return FALSE;
     }
