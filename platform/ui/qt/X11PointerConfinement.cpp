@@ -98,6 +98,9 @@ class Confinement final : public QAbstractNativeEventFilter {
     [[nodiscard]] int GrabConfined(QWindow& window);
     [[nodiscard]] bool StartWarping();
     void OnPointerEvent(const xcb_input_button_press_event_t& event);
+    // Warps the pointer at `at` (device pixels) back into the rectangle
+    // when it is outside.
+    void KeepInside(POINT at);
     void Watch(QWindow& window);
 
     xcb_connection_t* connection_;
@@ -187,6 +190,14 @@ bool Confinement::StartWarping() {
     inputOpcode_ = input->major_opcode;
     pointer_ = client->deviceid;
     warping_ = true;
+    // Qt takes all the events it has read through the filter before the
+    // widgets hear of the press: motions that came with the press have gone
+    // by unwatched. Where they took the pointer, the server knows.
+    const Reply<xcb_input_xi_query_pointer_reply_t> now(xcb_input_xi_query_pointer_reply(
+        connection_, xcb_input_xi_query_pointer(connection_, root_, pointer_), nullptr));
+    if (now != nullptr) {
+        KeepInside(POINT{WholePixel(now->root_x), WholePixel(now->root_y)});
+    }
     return true;
 }
 
@@ -254,7 +265,10 @@ void Confinement::OnPointerEvent(const xcb_input_button_press_event_t& event) {
     if (event.event_type != XCB_INPUT_MOTION) {
         return;
     }
-    const POINT at{WholePixel(event.root_x), WholePixel(event.root_y)};
+    KeepInside(POINT{WholePixel(event.root_x), WholePixel(event.root_y)});
+}
+
+void Confinement::KeepInside(POINT at) {
     const POINT inside = NearestPixelInside(device_, at);
     if (inside.x == at.x && inside.y == at.y) {
         return;
