@@ -1,5 +1,6 @@
 #include "platform/ui/DevicePixels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvex::platform {
@@ -17,6 +18,11 @@ RECT LogicalToDevice(const RECT& logical, const PixelMapping& m) noexcept {
                 Edge(logical.top, m.logicalY, m.deviceY, m.ratio),
                 Edge(logical.right, m.logicalX, m.deviceX, m.ratio),
                 Edge(logical.bottom, m.logicalY, m.deviceY, m.ratio)};
+}
+
+POINT NearestPixelInside(const RECT& rect, POINT point) noexcept {
+    return POINT{std::clamp(point.x, rect.left, rect.right - 1),
+                 std::clamp(point.y, rect.top, rect.bottom - 1)};
 }
 
 }  // namespace tarvex::platform

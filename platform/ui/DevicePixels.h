@@ -20,4 +20,10 @@ struct PixelMapping {
 // device pixels that show it.
 [[nodiscard]] RECT LogicalToDevice(const RECT& logical, const PixelMapping& mapping) noexcept;
 
+// The pixel of a non-empty rectangle (right and bottom exclusive) nearest to
+// the point: the point itself when it lies inside, else the point moved
+// straight back across each edge it crossed. Where the pointer is kept in a
+// rectangle by moving it back, this is where it goes.
+[[nodiscard]] POINT NearestPixelInside(const RECT& rect, POINT point) noexcept;
+
 }  // namespace tarvex::platform

@@ -42,7 +42,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "the package's version is $version" test "$(field Version)" = "$version"
 check "the package is named tarvex" test "$(field Package)" = tarvex
 depends="$(field Depends)"
-for dependency in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 fonts-liberation; do
+for dependency in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libxcb-xinput0 fonts-liberation; do
     check "Depends names $dependency ($depends)" grep -q "\b$dependency\b" <<<"$depends"
 done
 check "every file in the package belongs to root" \

@@ -90,5 +90,37 @@ TEST(LogicalToDevice, ScalesAboutTheSharedOriginAndRoundsEachEdge) {
     }
 }
 
+// The pointer kept in a rectangle goes back to the nearest pixel inside it:
+// untouched inside, straight back across each crossed edge, and never onto
+// the right or bottom edge, which belong to the neighbour.
+TEST(NearestPixelInside, LeavesAPointInsideAloneAndBringsOneOutsideBackAcrossEachEdge) {
+    const RECT stick{100, 50, 200, 350};
+    struct Case {
+        POINT point;
+        POINT inside;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{150, 200}, {150, 200}, "inside"},
+        {{100, 50}, {100, 50}, "top-left pixel"},
+        {{199, 349}, {199, 349}, "bottom-right pixel"},
+        {{150, 0}, {150, 50}, "above"},
+        {{150, -300}, {150, 50}, "far above"},
+        {{200, 200}, {199, 200}, "on the right edge"},
+        {{150, 350}, {150, 349}, "on the bottom edge"},
+        {{5, 200}, {100, 200}, "left"},
+        {{1900, -20}, {199, 50}, "above and to the right"},
+        {{0, 1000}, {100, 349}, "below and to the left"},
+    };
+    for (const Case& c : cases) {
+        const POINT p = NearestPixelInside(stick, c.point);
+        EXPECT_EQ(p.x, c.inside.x) << c.what;
+        EXPECT_EQ(p.y, c.inside.y) << c.what;
+    }
+    const POINT single = NearestPixelInside(RECT{7, 9, 8, 10}, POINT{-3, 40});
+    EXPECT_EQ(single.x, 7) << "a rectangle of one pixel";
+    EXPECT_EQ(single.y, 9) << "a rectangle of one pixel";
+}
+
 }  // namespace
 }  // namespace tarvex::platform
