@@ -5,6 +5,7 @@
 #include "link/LinkWorker.h"
 #include "panel/AboutDlg.h"
 #include "panel/PanelLogic.h"
+#include "panel/Recording.h"
 
 using namespace tarvex;
 
@@ -14,7 +15,8 @@ CTarvexDlg::CTarvexDlg(CWnd* parent)
       m_rcClient{} {}
 
 // The worker is stopped in OnDestroy; m_worker's own destructor covers a
-// panel whose window was never created.
+// panel whose window was never created (and is stopped before the recording
+// and the tap go, being declared after them).
 CTarvexDlg::~CTarvexDlg() = default;
 
 void CTarvexDlg::DoDataExchange(CDataExchange* dx) {
@@ -112,11 +114,12 @@ BOOL CTarvexDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
         }
+        AddRecordingMenuItems(*systemMenu);
     }
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
-    SetWindowText("Tarvex V" TARVEX_VERSION);
+    SetWindowText("Tarvex V" TARVEX_VERSION);  // with the recording, if any, below
 
     ResetReadouts();
     SetActionButtonsEnabled(FALSE);
@@ -140,6 +143,9 @@ BOOL CTarvexDlg::OnInitDialog() {
     // The port lock exists from construction on (count 1, free): nothing can
     // take it before the worker starts.
     StartLinkWorker(*this, m_worker);
+    if (m_pendingRecordFile) {
+        StartRecording(std::move(m_pendingRecordFile), std::move(m_strPendingRecordPath));
+    }
 
     ShowWindow(SW_SHOWMAXIMIZED);
     return TRUE;
@@ -149,6 +155,9 @@ void CTarvexDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
+        return;
+    }
+    if (OnRecordingCommand(id & 0xFFF0)) {
         return;
     }
     CDialog::OnSysCommand(id, lParam);
@@ -177,6 +186,7 @@ void CTarvexDlg::OnDestroy() {
     // Nothing of the link acts after this returns: the worker honours the
     // stop at every pause and port call, and the wait ends with its thread.
     m_worker.Stop();
+    StopRecording();
 }
 
 bool CTarvexDlg::EndingNeedsConfirmation() const {

@@ -92,12 +92,35 @@ constexpr bool kStart = false;
 
 #ifdef TARVEX_PATH
 TEST(PanelCommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
-    const std::string usage = "Usage: tarvex [--help | --version]\n";
+    const std::string usage = "Usage: tarvex [--help | --version | --record FILE]\n";
     TempFolder runtime;
+    const std::string existing = runtime.Path() + "/run.csv";
+    ASSERT_EQ(::mkdir(existing.c_str(), 0700), 0);
     Check(
         TARVEX_PATH,
         {
             {{"--help"}, 0, usage, "", kStart},
+            {{"-h"}, 0, usage, "", kStart},
+            {{"-h", "x"}, 2, "", "tarvex: unexpected argument 'x'\n", kStart},
+            {{"--record"}, 2, "", "tarvex: --record needs the name of a new file\n" + usage,
+             kStart},
+            {{"--record", ""}, 2, "", "tarvex: --record needs the name of a new file\n", kStart},
+            {{"--record", "a.csv", "b.csv"}, 2, "", "tarvex: unexpected argument 'b.csv'\n",
+             kStart},
+            // A name in use is never written over, and said before any window.
+            {{"--record", existing},
+             1,
+             "",
+             "tarvex: Cannot record to " + existing +
+                 ": the file exists already. Tarvex never writes over a file; choose a new "
+                 "name.\n",
+             kExact},
+            {{"--record", runtime.Path() + "/no/such/folder.csv"},
+             1,
+             "",
+             "tarvex: Cannot record to " + runtime.Path() +
+                 "/no/such/folder.csv: No such file or directory\n",
+             kExact},
             {{"--version"}, 0, "tarvex " TARVEX_VERSION "\n", "", kExact},
             {{"--bogus"}, 2, "", "tarvex: unexpected argument '--bogus'\n" + usage, kStart},
             {{"--help", "--version"}, 2, "", "tarvex: unexpected argument '--version'\n", kStart},
