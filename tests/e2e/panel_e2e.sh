@@ -40,7 +40,7 @@ wait_for 50 window_maximised "$window" ||
     fail "the window is not maximised: $(xprop -id "$window" _NET_WM_STATE)"
 
 # Every tick sends a mode frame; before any action it carries mode 0.
-wait_for 50 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
+wait_for 50 grep -q '  command 10 00  ' "$work/sim.log" || fail "no mode frame reached the controller"
 
 # Client size, to place clicks by the template's proportions.
 client_size "$window"
@@ -58,10 +58,10 @@ echo "ok: telemetry shows"
 # expression of "command" lines); fails when any other one did, or none.
 only_commands() {
     local from="$1" allowed="$2" what="$3" seen
-    seen="$(tail -n +$((from + 1)) "$sim_log" | grep '^command ' || true)"
+    seen="$(tail -n +$((from + 1)) "$sim_log" | grep '  command ' || true)"
     [[ -n "$seen" ]] || fail "$what: no frame reached the controller"
-    if grep -qvE "^command ($allowed)\$" <<<"$seen"; then
-        fail "$what: unexpected $(grep -vE "^command ($allowed)\$" <<<"$seen" | sort -u | tr '\n' ' ')"
+    if grep -qvE "  command ($allowed)  " <<<"$seen"; then
+        fail "$what: unexpected $(grep -vE "  command ($allowed)  " <<<"$seen" | sort -u | tr '\n' ' ')"
     fi
     echo "ok: $what"
 }
@@ -180,10 +180,10 @@ panel_ends() {  # <what>
 start_controller "$ecusim" SIM1 "$work/sim1.log" --print-commands ||
     fail "the second controller did not publish SIM1"
 sleep 0.5
-grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
+grep -q '  command ' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
 kill "$sim0_pid"
 sim_log="$work/sim1.log"
-wait_for 50 grep -q '^command 10 00$' "$sim_log" ||
+wait_for 50 grep -q '  command 10 00  ' "$sim_log" ||
     fail "after SIM0 went away the panel did not move to SIM1"
 # shellcheck disable=SC2046
 xdotool mousemove --window "$window" $(dialog_point 229 86)

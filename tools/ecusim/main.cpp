@@ -54,7 +54,8 @@ constexpr const char* kUsage =
     "                       bytes and what it asks for\n"
     "  --replay FILE        send the telemetry of a record made by tarvex --record\n"
     "                       again, frame by frame at its pace (--speed: that many\n"
-    "                       times faster); commands are only printed\n"
+    "                       times faster), from the first command frame heard;\n"
+    "                       commands are only printed\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n";
 
@@ -345,6 +346,11 @@ class Simulator {
                 if (const auto command = decoder_.Feed(buffer[i])) {
                     if (replay_ == nullptr) {
                         model_.Apply(*command);
+                    } else if (!replayStarted_) {
+                        // A panel has the port open and listens from now on.
+                        replayStarted_ = Clock::now();
+                        std::printf("replay starts\n");
+                        std::fflush(stdout);
                     }
                     if (options_.printCommands) {
                         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -370,10 +376,20 @@ class Simulator {
         return now + std::chrono::microseconds(1000000 / model_.FramesPerSecond());
     }
 
+    // A record is played back from the first command frame on, so that the
+    // panel that sent it hears the whole run: the time of its first frame
+    // once that frame has come, nothing before and after.
+    [[nodiscard]] std::optional<Clock::time_point> ReplayBegins() const {
+        return nextRow_ == 0 ? replayStarted_ : std::nullopt;
+    }
+
   private:
     // The next row of the record, at its own time from the first row's,
     // divided by the speed.
     std::optional<Clock::time_point> SendRecordedFrame() {
+        if (!replayStarted_) {
+            return std::nullopt;  // ReplayBegins tells when
+        }
         const std::vector<record::RecordRow>& rows = *replay_;
         if (nextRow_ < rows.size()) {
             SendWithFaults(ecusim::ReplayFrame(rows[nextRow_]));
@@ -387,7 +403,7 @@ class Simulator {
         const std::chrono::duration<double, std::milli> sinceFirst(
             static_cast<double>(rows[nextRow_].elapsedMs - rows.front().elapsedMs) /
             options_.speed);
-        return started_ + std::chrono::duration_cast<Clock::duration>(sinceFirst);
+        return *replayStarted_ + std::chrono::duration_cast<Clock::duration>(sinceFirst);
     }
 
     // Sends `frame` with the noise and corruption asked for.
@@ -420,6 +436,7 @@ class Simulator {
     Pty& pty_;
     const std::vector<record::RecordRow>* replay_;
     std::size_t nextRow_ = 0;
+    std::optional<Clock::time_point> replayStarted_;
     const Clock::time_point started_ = Clock::now();
     ecusim::EngineModel model_;
     ecusim::CommandDecoder decoder_;
@@ -461,8 +478,8 @@ int Run(const Options& options, const std::vector<record::RecordRow>* replay) {
             ? std::optional(start + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(*options.hangupAfter)))
             : std::nullopt;
-    // No next frame once a record played back has ended: the port stays
-    // published until the program is ended.
+    // No next frame while a record to play back waits for a panel, and once
+    // it has ended: the port stays published until the program is ended.
     std::optional<Clock::time_point> nextFrame = start;
     for (;;) {
         const Clock::time_point now = Clock::now();
@@ -492,6 +509,9 @@ int Run(const Options& options, const std::vector<record::RecordRow>* replay) {
         }
         if ((fds[0].revents & POLLIN) != 0) {
             simulator.ReceiveCommands();
+            if (!nextFrame) {
+                nextFrame = simulator.ReplayBegins();
+            }
         }
     }
     Unpublish(link, pty->path);
