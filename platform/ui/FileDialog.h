@@ -10,7 +10,10 @@
 #include "platform/ui/WinUser.h"
 #include "platform/ui/Wnd.h"
 
-#ifndef _WIN32  // the system has its own
+// The flags, with the system's values. On Windows they are macros of
+// <commdlg.h>, which the program's lean set of system headers leaves out;
+// where it came in first, its own stand.
+#ifndef OFN_OVERWRITEPROMPT
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
