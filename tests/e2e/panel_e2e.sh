@@ -245,7 +245,7 @@ grep -qE ',12\.5,120000,[0-9.]+,[0-9]+,[0-9.]+,1,[0-3],[0-9]+$' "$record" ||
     fail "no row with the controller's limits and protocol version"
 # What the panel sent: nothing (0) before Enable Ctrl, then Stop (1), and
 # Start (3) at 50 of 1000 once the stick was raised.
-first_of() { grep -nE "$1" "$record" | head -n 1 | cut -d: -f1; }
+first_of() { grep -m 1 -nE "$1" "$record" | cut -d: -f1 || true; }
 locked="$(first_of ',0,0$')"; stop="$(first_of ',1,0$')"; start_50="$(first_of ',3,50$')"
 [[ -n "$locked" && -n "$stop" && -n "$start_50" && "$locked" -lt "$stop" && "$stop" -lt "$start_50" ]] ||
     fail "the commands in the record: mode 0 at line ${locked:-none}, Stop at ${stop:-none}, Start at 50 at ${start_50:-none}"
