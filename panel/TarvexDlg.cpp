@@ -108,13 +108,13 @@ BOOL CTarvexDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
     if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
+        AddRecordingMenuItems(*systemMenu);  // before the About entry, which ends the menu
         CString aboutText;
         LoadStringResource(IDS_ABOUTBOX, aboutText);
         if (!aboutText.IsEmpty()) {
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
         }
-        AddRecordingMenuItems(*systemMenu);
     }
 
     SetIcon(m_hIcon, TRUE);
