@@ -5,8 +5,14 @@
 // go on.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -134,6 +140,72 @@ TEST_F(RecordingFaults, AFullDiskEndsTheRecordingAndThePanelGoesOn) {
     EXPECT_TRUE(linkGoesOn) << "the panel kept sending its commands";
     const std::string content = Content(disk);
     EXPECT_EQ(content.back(), '\n') << "whole lines only";
+}
+
+// Answers the save dialog that the menu's "Start recording..." opens, once it
+// shows: with `path`, or cancelled when `path` is empty. What the dialog
+// offered as the name is kept.
+void AnswerTheSaveDialog(const std::string& path, std::string* offered) {
+    QTimer::singleShot(50, [path, offered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            AnswerTheSaveDialog(path, offered);  // not shown yet
+            return;
+        }
+        if (!dialog->selectedFiles().isEmpty()) {
+            *offered = std::filesystem::path(dialog->selectedFiles().constFirst().toStdString())
+                           .filename()
+                           .string();
+        }
+        if (path.empty()) {
+            dialog->reject();
+            return;
+        }
+        // Typed into the name field, as the operator would.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept");  // as the Save button does
+    });
+}
+
+TEST_F(RecordingFaults, TheMenuStartsRecordingIntoTheFileChosenInTheSaveDialog) {
+    LiveController controller(Folder(), "SIM0");
+    TempFolder records;
+    const std::string path = records.Path() + "/chosen.csv";
+    CTarvexDlg dlg;
+    std::string offered;
+    bool recordingAfterCancel = true;
+    std::string titleWhileRecording;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        AnswerTheSaveDialog("", &offered);
+        panel.SendMessage(WM_SYSCOMMAND, IDM_RECORD_START, 0);
+        recordingAfterCancel = panel.IsRecording();
+
+        AnswerTheSaveDialog(path, &offered);
+        panel.SendMessage(WM_SYSCOMMAND, IDM_RECORD_START, 0);
+        ASSERT_TRUE(panel.IsRecording());
+        titleWhileRecording = Title(panel);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(path, error);
+                return !error && size > record::HeaderLine().size();
+            },
+            5000ms))
+            << "awaited rows in " << path << ", title " << Title(panel);
+        panel.SendMessage(WM_SYSCOMMAND, IDM_RECORD_STOP, 0);
+    });
+    EXPECT_FALSE(recordingAfterCancel) << "a cancelled dialog records nothing";
+    EXPECT_EQ(offered, "run.csv");
+    EXPECT_EQ(titleWhileRecording, std::string(kTitle) + " - recording chosen.csv");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string text = content.str();
+    EXPECT_EQ(text.substr(0, record::HeaderLine().size()), record::HeaderLine());
+    EXPECT_FALSE(Rows(text).empty());
+    EXPECT_EQ(text.back(), '\n');
 }
 
 }  // namespace
