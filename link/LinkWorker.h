@@ -33,6 +33,7 @@ inline constexpr milliseconds kNameWait{100};
 inline constexpr milliseconds kOpenRetry{200};
 inline constexpr milliseconds kPollPeriod{50};
 inline constexpr std::size_t kReceiveBufferSize = 512;
+inline constexpr std::uint8_t kFrameTypeMask = 0x0F;  // of a telemetry frame's first byte
 
 enum class PollEnd { PortClosed, PortGone, Stopped };
 
@@ -200,6 +201,19 @@ void LoseLineLocked(Owner& panel) {
     }
 }
 
+// Right after the record accepted a frame: an owner that records the run
+// (one with a frame tap, record/FrameTap.h) gets the record as it stands now,
+// with the frame's type, which the window still holds.
+template <LinkOwner Owner>
+void TapFrame(Owner& panel) {
+    if constexpr (requires { panel.m_frameTap.Add(panel.m_link, std::uint8_t{}); }) {
+        if (panel.m_frameTap.IsOpen()) {
+            panel.m_frameTap.Add(
+                panel.m_link, static_cast<std::uint8_t>(panel.m_link.rxWindow[0] & kFrameTypeMask));
+        }
+    }
+}
+
 // Step 8: poll every 50 ms while m_hPort holds a port.
 template <LinkOwner Owner>
 [[nodiscard]] PollEnd PollPort(Owner& panel, const StopToken& stop,
@@ -245,7 +259,10 @@ template <LinkOwner Owner>
             }
             const std::size_t delivered = panel.m_ovRead.transferred;
             for (std::size_t i = 0; i < delivered; ++i) {
-                frames += panel.m_link.FeedByte(buffer[i]) != 0 ? 1U : 0U;
+                if (panel.m_link.FeedByte(buffer[i]) != 0) {
+                    ++frames;
+                    TapFrame(panel);
+                }
             }
         }
         if (frames != 0) {

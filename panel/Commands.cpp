@@ -10,6 +10,7 @@
 using namespace tarvex;
 
 LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
+    RecordFrames();
     m_strEngineStatus = StateText(m_link);
     m_strErrorCode = ErrorText(m_link);
     m_strSwitch = SwitchText(m_link);

@@ -28,8 +28,16 @@ BOOL CTarvexApp::InitInstance() {
         LinkPortSources(), [] { PostToTopLevelWindows(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0); });
 
     CTarvexDlg dlg;
+    if (m_recordFile) {
+        dlg.RecordFromStart(std::move(m_recordFile), m_strRecordPath);
+    }
     m_pMainWnd = &dlg;
     [[maybe_unused]] const INT_PTR result = dlg.DoModal();
     m_pMainWnd = nullptr;
     return FALSE;
+}
+
+void CTarvexApp::RecordFromStart(std::unique_ptr<RecordFile> file, std::string path) {
+    m_recordFile = std::move(file);
+    m_strRecordPath = std::move(path);
 }

@@ -5,6 +5,7 @@
 #include "link/LinkWorker.h"
 #include "panel/AboutDlg.h"
 #include "panel/PanelLogic.h"
+#include "panel/Recording.h"
 #include "protocol/WireCodes.h"
 
 using namespace tarvex;
@@ -15,7 +16,8 @@ CTarvexDlg::CTarvexDlg(CWnd* parent)
       m_rcClient{} {}
 
 // The worker is stopped in OnDestroy; m_worker's own destructor covers a
-// panel whose window was never created.
+// panel whose window was never created (and is stopped before the recording
+// and the tap go, being declared after them).
 CTarvexDlg::~CTarvexDlg() = default;
 
 void CTarvexDlg::DoDataExchange(CDataExchange* dx) {
@@ -108,6 +110,7 @@ BOOL CTarvexDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
     if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
+        AddRecordingMenuItems(*systemMenu);  // before the About entry, which ends the menu
         CString aboutText;
         LoadStringResource(IDS_ABOUTBOX, aboutText);
         if (!aboutText.IsEmpty()) {
@@ -118,7 +121,7 @@ BOOL CTarvexDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
-    SetWindowText("Tarvex V" TARVEX_VERSION);
+    SetWindowText("Tarvex V" TARVEX_VERSION);  // with the recording, if any, below
 
     ResetReadouts();
     SetActionButtonsEnabled(FALSE);
@@ -142,6 +145,9 @@ BOOL CTarvexDlg::OnInitDialog() {
     // The port lock exists from construction on (count 1, free): nothing can
     // take it before the worker starts.
     StartLinkWorker(*this, m_worker);
+    if (m_pendingRecordFile) {
+        StartRecording(std::move(m_pendingRecordFile), std::move(m_strPendingRecordPath));
+    }
 
     ShowWindow(SW_SHOWMAXIMIZED);
     return TRUE;
@@ -151,6 +157,9 @@ void CTarvexDlg::OnSysCommand(UINT id, LPARAM lParam) {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
+        return;
+    }
+    if (OnRecordingCommand(id & 0xFFF0)) {
         return;
     }
     CDialog::OnSysCommand(id, lParam);
@@ -179,6 +188,7 @@ void CTarvexDlg::OnDestroy() {
     // Nothing of the link acts after this returns: the worker honours the
     // stop at every pause and port call, and the wait ends with its thread.
     m_worker.Stop();
+    StopRecording();
 }
 
 // Only the current controller's own report counts: a state read from a port

@@ -7,14 +7,23 @@
 // m_strPortName, m_link) by the rules in link/LinkWorker.h.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "controls/CColorButton.h"
 #include "controls/CColorSlider.h"
 #include "link/LinkOwner.h"
 #include "panel/PanelLogic.h"
 #include "panel/resource.h"
-#include "platform/ui/Afx.h"
+#include "platform/sys/RecordFile.h"
 #include "platform/sys/WorkerThread.h"
+#include "platform/ui/Afx.h"
 #include "protocol/EcuLink.h"
+#include "record/FrameTap.h"
+
+namespace tarvex::panel {
+class Recording;
+}
 
 class CTarvexDlg : public CDialog {
   public:
@@ -42,6 +51,14 @@ class CTarvexDlg : public CDialog {
 
     // The keyboard Stop (panel::kStopKey), from any focus.
     BOOL PreTranslateMessage(MSG* message) override;
+
+    // Recording the run (panel/Recording.cpp). Given before the window
+    // opens, the file is recorded into from the start.
+    void RecordFromStart(std::unique_ptr<tarvex::RecordFile> file, std::string path);
+    void StartRecording(std::unique_ptr<tarvex::RecordFile> file, std::string path);
+    // Ends the recording under way, if any, and tells how it ended.
+    void StopRecording();
+    [[nodiscard]] bool IsRecording() const noexcept { return m_recording != nullptr; }
 
     // The members, in this order.
     HICON m_hIcon;
@@ -94,6 +111,14 @@ class CTarvexDlg : public CDialog {
     tarvex::ControllerGate m_controllerGate;
     CFont m_fontStatus;
     BOOL m_bTelemetryStale = TRUE;
+
+    // Recording: the worker's copy of the record after each frame (taken by
+    // the worker, see link/LinkWorker.h), the recording under way, and the
+    // one asked for on the command line until the window opens.
+    tarvex::record::FrameTap m_frameTap;
+    std::unique_ptr<tarvex::panel::Recording> m_recording;
+    std::unique_ptr<tarvex::RecordFile> m_pendingRecordFile;
+    std::string m_strPendingRecordPath;
 
     // The link worker's thread: its stop request and its end. Declared last
     // so that it is stopped before anything it uses is destroyed, should the
@@ -158,6 +183,13 @@ class CTarvexDlg : public CDialog {
     [[nodiscard]] tarvex::panel::LayoutAnchor AnchorOf(CWnd& child, const char* className,
                                                        int clientWidth, int clientHeight) const;
     void SetActionButtonsEnabled(BOOL enabled);
+    // Recording (panel/Recording.cpp): the system menu's two items and their
+    // commands (true when `id` was one of them), the rows of the frames
+    // decoded since the last update, and the window title that shows it.
+    void AddRecordingMenuItems(CMenu& menu);
+    bool OnRecordingCommand(UINT id);
+    void RecordFrames();
+    void ShowRecordingInTitle(const std::string& endText);
     // Gives the status line the largest font, up to the panel's, in which the
     // text it shows fits its rectangle, wrapped; never smaller than
     // panel::SmallestStatusHeight.

@@ -1,13 +1,19 @@
-// The program's entry point: the one application object, the resources and
-// the answers to --help and --version; the framework's entry does the rest
-// (and says so plainly when there is no display to show the panel on).
+// The program's entry point: the one application object, the resources, the
+// answers to --help and --version and the file of --record; the framework's
+// entry does the rest (and says so plainly when there is no display to show
+// the panel on).
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "TarvexVersion.h"
+#include "panel/Recording.h"
 #include "panel/TarvexApp.h"
 #include "panel/resources/PanelResources.h"
+#include "platform/sys/RecordFile.h"
+#include "platform/sys/SystemError.h"
 
 using namespace tarvex;
 
@@ -16,12 +22,14 @@ namespace {
 CTarvexApp theApp;
 
 constexpr const char* kUsage =
-    "Usage: tarvex [--help | --version]\n"
+    "Usage: tarvex [--help | --version | --record FILE]\n"
     "Control panel for a small engine's electronic controller on a serial port.\n"
     "Without arguments it opens the panel window.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "  -h, --help     show this text and exit\n"
+    "  --version      show the version and exit\n"
+    "  --record FILE  open the panel and record the run from the start into FILE,\n"
+    "                 a new CSV file (an existing file is never written over)\n";
 
 // Standard output may be a closed pipe or a full disk: then the answer was
 // not given, and the exit code says so.
@@ -29,32 +37,68 @@ int FinishOutput() {
     return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
-// The panel itself takes no arguments; the program still answers --help and
-// --version. Returns the exit code when an argument was given, nothing when
-// the panel is to start. The arguments never reach the framework's backend.
-std::optional<int> AnswerArguments(int argc, char** argv) {
+int Unexpected(const char* argument) {
+    std::fprintf(stderr, "tarvex: unexpected argument '%s'\n%s", argument, kUsage);
+    return 2;
+}
+
+// The panel answers --help (-h) and --version, and takes --record FILE.
+// Returns the exit code when the program is done, nothing when the panel is
+// to start (with *recordPath set for --record). The arguments never reach
+// the framework's backend.
+std::optional<int> AnswerArguments(int argc, char** argv, std::string* recordPath) {
     if (argc <= 1) {
         return std::nullopt;
     }
     const std::string_view first = argv[1];
-    const bool known = first == "--help" || first == "--version";
-    if (known && argc == 2) {
-        if (first == "--help") {
-            std::fputs(kUsage, stdout);
-        } else {
-            std::fputs("tarvex " TARVEX_VERSION "\n", stdout);
+    if (first == "--help" || first == "-h" || first == "--version") {
+        if (argc > 2) {
+            return Unexpected(argv[2]);
         }
+        std::fputs(first == "--version" ? "tarvex " TARVEX_VERSION "\n" : kUsage, stdout);
         return FinishOutput();
     }
-    std::fprintf(stderr, "tarvex: unexpected argument '%s'\n%s", known ? argv[2] : argv[1], kUsage);
-    return 2;
+    if (first == "--record") {
+        if (argc < 3 || argv[2][0] == '\0') {
+            std::fprintf(stderr, "tarvex: --record needs the name of a new file\n%s", kUsage);
+            return 2;
+        }
+        if (argc > 3) {
+            return Unexpected(argv[3]);
+        }
+        *recordPath = argv[2];
+        return std::nullopt;
+    }
+    return Unexpected(argv[1]);
+}
+
+// The record file is created before the window opens, so that a name that
+// cannot be used is said at once, on the terminal that asked for it.
+std::unique_ptr<RecordFile> CreateRecordFileOrSay(const std::string& path) {
+    int error = 0;
+    std::unique_ptr<RecordFile> file = CreateRecordFile(path, &error);
+    if (!file) {
+        std::fprintf(
+            stderr, "tarvex: %s\n",
+            panel::CannotRecordText(path, IsAlreadyExistsError(error), SystemErrorText(error))
+                .c_str());
+    }
+    return file;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const std::optional<int> exitCode = AnswerArguments(argc, argv)) {
+    std::string recordPath;
+    if (const std::optional<int> exitCode = AnswerArguments(argc, argv, &recordPath)) {
         return *exitCode;
+    }
+    if (!recordPath.empty()) {
+        std::unique_ptr<RecordFile> file = CreateRecordFileOrSay(recordPath);
+        if (!file) {
+            return 1;
+        }
+        theApp.RecordFromStart(std::move(file), recordPath);
     }
     RegisterPanelResources();
     return AfxWinMain(argc, argv);

@@ -8,6 +8,9 @@ inline constexpr unsigned IDR_MAINFRAME = 128;
 
 // System-menu command of the About entry.
 inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
+// System-menu commands of recording the run.
+inline constexpr unsigned IDM_RECORD_START = 0x0110;
+inline constexpr unsigned IDM_RECORD_STOP = 0x0120;
 
 // Controls of the panel.
 inline constexpr int IDC_PORT = 1000;

@@ -4,6 +4,7 @@
 #include "platform/ui/CString.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/MessageBox.h"

@@ -71,7 +71,17 @@ class PanelProcessTest : public ::testing::Test {
 
     // True when the controller receives command frames: a panel has the
     // port open and its transmit tick runs.
-    bool CommandsArrive() { return sim_->WaitForLine("command 10 00", 15s); }
+    // The controller's log says the frame's bytes between the time and
+    // what the frame means.
+    bool CommandsArrive() {
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < until) {
+            if (sim_->ReadLine(1s).find("  command 10 00  ") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     RunAs runAs_;
     TempFolder runtime_;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The whole program on a real X server: Xvfb with a window manager, the built
 # panel and virtual controller, synthetic input through xdotool, and the
-# command frames the controller received as the check.
+# command frames the controller received as the check. The first panel
+# records its run (--record), and the record is checked against what the
+# controller sent and what the panel commanded; a panel killed while it
+# records leaves only whole lines.
 #
 # usage: panel_e2e.sh <tarvex> <tarvex-ecusim> <output folder>
 set -euo pipefail
@@ -30,8 +33,12 @@ sim0_pid="$controller_pid"
 sim_log="$work/sim.log"
 
 started=$(date +%s%N)
-start_panel "$work/panel.log" "$tarvex"
-window="$(panel_window)" || fail "no window titled 'Tarvex V0.1.9'"
+record="$out/run.csv"
+rm -f "$record" "$out/killed.csv"
+start_panel "$work/panel.log" "$tarvex" --record "$record"
+# While it records, the title says so and names the file.
+window="$(visible_window_titled "$panel_title - recording run\\.csv" 100)" ||
+    fail "no window titled 'Tarvex V0.1.9 - recording run.csv'"
 shown=$(date +%s%N)
 echo "window shown after $(((shown - started) / 1000000)) ms"
 
@@ -40,7 +47,7 @@ wait_for 50 window_maximised "$window" ||
     fail "the window is not maximised: $(xprop -id "$window" _NET_WM_STATE)"
 
 # Every tick sends a mode frame; before any action it carries mode 0.
-wait_for 50 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
+wait_for 50 grep -q '  command 10 00  ' "$work/sim.log" || fail "no mode frame reached the controller"
 
 # Client size, to place clicks by the template's proportions.
 client_size "$window"
@@ -58,10 +65,10 @@ echo "ok: telemetry shows"
 # expression of "command" lines); fails when any other one did, or none.
 only_commands() {
     local from="$1" allowed="$2" what="$3" seen
-    seen="$(tail -n +$((from + 1)) "$sim_log" | grep '^command ' || true)"
+    seen="$(tail -n +$((from + 1)) "$sim_log" | grep '  command ' || true)"
     [[ -n "$seen" ]] || fail "$what: no frame reached the controller"
-    if grep -qvE "^command ($allowed)\$" <<<"$seen"; then
-        fail "$what: unexpected $(grep -vE "^command ($allowed)\$" <<<"$seen" | sort -u | tr '\n' ' ')"
+    if grep -qvE "  command ($allowed)  " <<<"$seen"; then
+        fail "$what: unexpected $(grep -vE "  command ($allowed)  " <<<"$seen" | sort -u | tr '\n' ' ')"
     fi
     echo "ok: $what"
 }
@@ -192,7 +199,7 @@ start_controller "$ecusim" SIM1 "$work/sim1.log" --print-commands ||
     fail "the second controller did not publish SIM1"
 sim1_pid="$controller_pid"
 sleep 0.5
-grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
+grep -q '  command ' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
 [[ "$(status_red_share)" -eq 0 ]] || fail "the status line is red while telemetry is live"
 kill "$sim0_pid"
 expect_status 'SIM[0O]: *unplugged' "the lost port stays chosen"
@@ -200,7 +207,7 @@ red="$(status_red_share)"
 [[ "$red" -gt 0 ]] || fail "the status line of a lost port is not red"
 echo "ok: the lost port's status line is red ($red/1000 of its pixels)"
 sleep 1
-grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames after SIM0 was lost"
+grep -q '  command ' "$work/sim1.log" && fail "SIM1 received frames after SIM0 was lost"
 echo "ok: nothing reached SIM1 after SIM0 was lost"
 
 # Another controller published under the lost name is a new controller: it
@@ -210,7 +217,7 @@ start_controller "$ecusim" SIM0 "$work/sim0b.log" --print-commands ||
     fail "the replacing controller did not publish SIM0"
 sim0b_pid="$controller_pid"
 sim_log="$work/sim0b.log"
-wait_for 50 grep -q '^command 10 00$' "$sim_log" ||
+wait_for 50 grep -q '  command 10 00  ' "$sim_log" ||
     fail "the panel did not open the controller published under SIM0 again"
 # shellcheck disable=SC2046
 xdotool mousemove --window "$window" $(dialog_point 229 86)
@@ -218,7 +225,7 @@ for _ in 1 2 3; do xdotool click 4; done
 sleep 1
 only_commands 0 "10 00" "a replaced controller hears only the locked mode frame, Start at 50 never reaches it"
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on the replacing SIM0"
-grep -q '^command' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
+grep -q '  command ' "$work/sim1.log" && fail "SIM1 received frames while SIM0 was chosen"
 
 # The operator moves to SIM1 while its controller has not reported yet
 # (stopped): a component test and a setting arrow send nothing, since they
@@ -234,7 +241,7 @@ click_at 86 159   # TestGlowPlug
 click_at 133 92   # the ignition pump's upper arrow
 sleep 0.5
 kill -CONT "$sim1_pid"
-wait_for 50 grep -q '^command 10 00$' "$sim_log" || fail "the panel did not move to SIM1"
+wait_for 50 grep -q '  command 10 00  ' "$sim_log" || fail "the panel did not move to SIM1"
 expect_status 'SIM1: *[0-9]+ *frames/s' "SIM1 reports"
 only_commands 0 "10 00" "before SIM1 reported, its test and arrow sent nothing"
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on SIM1"
@@ -253,6 +260,47 @@ keys_to "$question" shift+Tab Return
 panel_ends "Yes"
 echo "ok: Yes ends the panel, nothing is sent afterwards"
 
+# The record of the first panel's run: the header, then whole rows of the
+# columns' forms only, the telemetry's frame types in their turn, the values
+# the controller sent, and the commands the panel sent, in their order.
+readonly header="utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,power_v,rc_v,\
+throttle_pct,switch,max_pump_v,max_rpm,ign_pump_v,rpm_acc,current_a,protocol_version,mode_cmd,\
+throttle_cmd"
+readonly row_form='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z,[0-9]+\.[0-9]{3},[1-6],[0-9]+,[0-9]+,[0-9]+,-?[0-9]+,([0-9]+\.[0-9],){3}[0-9]+,[0-3],[0-9]+\.[0-9],[0-9]+,[0-9]+\.[0-9]{2},[0-9]+,[0-9]+\.[0-9],[0-9]+,[0-3],[0-9]+$'
+check_whole_record() {  # <file> <what>
+    [[ "$(head -n 1 "$1")" == "$header" ]] || fail "$2: the header reads '$(head -n 1 "$1")'"
+    [[ "$(tail -c 1 "$1" | wc -l)" -eq 1 ]] || fail "$2: the last line is cut: '$(tail -n 1 "$1")'"
+    local bad
+    bad="$(tail -n +2 "$1" | grep -vE "$row_form" | head -n 3 || true)"
+    [[ -z "$bad" ]] || fail "$2: rows not of the columns' forms: $bad"
+}
+check_whole_record "$record" "the record"
+rows=$(($(wc -l <"$record") - 1))
+[[ "$rows" -gt 200 ]] || fail "the record holds only $rows rows"
+# Each frame follows the one before it in the controller's turn of types,
+# but where the panel changed ports.
+breaks="$(tail -n +2 "$record" | cut -d, -f3 | {
+    prev=0 n=0
+    while read -r t; do
+        [[ "$prev" -eq 0 || "$t" -eq $((prev % 6 + 1)) ]] || n=$((n + 1))
+        prev="$t"
+    done
+    echo "$n"
+})"
+[[ "$breaks" -le 2 ]] || fail "the record's frame types break their turn $breaks times"
+# What the controller sent: the engine running (state 11, no error) with
+# speed, its limits and protocol version once its type 6 frame came.
+grep -qE '^[^,]*,[^,]*,[1-6],11,0,[1-9][0-9]*,' "$record" || fail "no row of the running engine"
+grep -qE ',12\.5,120000,[0-9.]+,[0-9]+,[0-9.]+,1,[0-3],[0-9]+$' "$record" ||
+    fail "no row with the controller's limits and protocol version"
+# What the panel sent: nothing (0) before Enable Ctrl, then Stop (1), and
+# Start (3) at 50 of 1000 once the stick was raised.
+first_of() { grep -m 1 -nE "$1" "$record" | cut -d: -f1 || true; }
+locked="$(first_of ',0,0$')"; stop="$(first_of ',1,0$')"; start_50="$(first_of ',3,50$')"
+[[ -n "$locked" && -n "$stop" && -n "$start_50" && "$locked" -lt "$stop" && "$stop" -lt "$start_50" ]] ||
+    fail "the commands in the record: mode 0 at line ${locked:-none}, Stop at ${stop:-none}, Start at 50 at ${start_50:-none}"
+echo "ok: the record holds $rows whole rows, the controller's values and the panel's commands"
+
 # A new panel on the same controller starts locked; once "Enable Ctrl" has
 # stopped the engine, Esc ends the panel at once, as before.
 start_panel "$work/panel.log" "$tarvex"
@@ -263,4 +311,16 @@ sleep 1.5  # SIM1's engine goes from Ready to Stop, and the panel hears it
 keys_to "$window" Escape
 panel_ends "Esc with the engine stopped"
 echo "ok: with the engine stopped Esc ends the panel, nothing is sent afterwards"
+
+# A panel killed outright while it records leaves whole lines: the rows are
+# written a batch of whole lines at a time.
+start_panel "$work/panel.log" "$tarvex" --record "$out/killed.csv"
+window="$(visible_window_titled "$panel_title - recording killed\\.csv" 100)" ||
+    fail "the recording panel did not show"
+wait_for 100 sh -c "[ \$(wc -l <'$out/killed.csv') -gt 100 ]" ||
+    fail "the killed panel's record did not grow past 100 rows"
+kill -KILL "$panel_pid"
+wait "$panel_pid" 2>/dev/null || true
+check_whole_record "$out/killed.csv" "the killed panel's record"
+echo "ok: a killed panel left $(($(wc -l <"$out/killed.csv") - 1)) whole rows"
 echo "1 passed, 0 failed"

@@ -74,7 +74,7 @@ expect_panel_ended() {  # <what>
 start_wine_panel || fail "no window titled like '$panel_title'"
 
 # The panel opened COM1: every tick sends a mode frame, mode 0 at first.
-wait_for 600 grep -q '^command 10 00$' "$work/sim.log" || fail "no mode frame reached the controller"
+wait_for 600 grep -q '  command 10 00  ' "$work/sim.log" || fail "no mode frame reached the controller"
 echo "ok: tarvex.exe lists and opens COM1"
 
 sleep 2
@@ -141,7 +141,7 @@ echo "ok: closing the window ends the panel, nothing is sent afterwards"
 # the dialog manager.
 start_wine_panel || fail "the second panel did not show"
 n=$(lines)
-wait_for 600 sh -c "tail -n +$((n + 1)) '$sim_log' | grep -q '^command 10 00\$'" ||
+wait_for 600 sh -c "tail -n +$((n + 1)) '$sim_log' | grep -q '  command 10 00  '" ||
     fail "the second panel sent no mode frame"
 sleep 1
 client_size "$window"

@@ -134,12 +134,13 @@ click_at() {  # <x> <y> in dialog units
 
 # The controller's log that lines and expect_command read is $sim_log (its
 # --print-commands output): its number of lines, and a wait of up to five
-# seconds for "command <frame>" after line <from>.
+# seconds for "command <frame>" (between the time and the frame's meaning)
+# after line <from>.
 # shellcheck disable=SC2154  # $sim_log is the sourcing script's
 lines() { wc -l <"$sim_log"; }
 expect_command() {  # <from> <frame as a regular expression> <what>
     local from="$1" frame="$2" what="$3"
-    wait_for 50 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -q '^command $frame\$'" ||
+    wait_for 50 sh -c "tail -n +$((from + 1)) '$sim_log' | grep -qE '  command $frame  '" ||
         fail "$what: no 'command $frame' reached the controller"
     echo "ok: $what -> $frame"
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,12 +93,41 @@ constexpr bool kStart = false;
 
 #ifdef TARVEX_PATH
 TEST(PanelCommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
-    const std::string usage = "Usage: tarvex [--help | --version]\n";
+    const std::string usage = "Usage: tarvex [--help | --version | --record FILE]\n";
     TempFolder runtime;
+    const std::string existing = runtime.Path() + "/run.csv";
+    ASSERT_EQ(::mkdir(existing.c_str(), 0700), 0);
     Check(
         TARVEX_PATH,
         {
             {{"--help"}, 0, usage, "", kStart},
+            {{"-h"}, 0, usage, "", kStart},
+            {{"-h", "x"}, 2, "", "tarvex: unexpected argument 'x'\n", kStart},
+            {{"--record"},
+             2,
+             "",
+             "tarvex: --record needs the name of a new file\n" + usage,
+             kStart},
+            {{"--record", ""}, 2, "", "tarvex: --record needs the name of a new file\n", kStart},
+            {{"--record", "a.csv", "b.csv"},
+             2,
+             "",
+             "tarvex: unexpected argument 'b.csv'\n",
+             kStart},
+            // A name in use is never written over, and said before any window.
+            {{"--record", existing},
+             1,
+             "",
+             "tarvex: Cannot record to " + existing +
+                 ": the file exists already. Tarvex never writes over a file; choose a new "
+                 "name.\n",
+             kExact},
+            {{"--record", runtime.Path() + "/no/such/folder.csv"},
+             1,
+             "",
+             "tarvex: Cannot record to " + runtime.Path() +
+                 "/no/such/folder.csv: No such file or directory\n",
+             kExact},
             {{"--version"}, 0, "tarvex " TARVEX_VERSION "\n", "", kExact},
             {{"--bogus"}, 2, "", "tarvex: unexpected argument '--bogus'\n" + usage, kStart},
             {{"--help", "--version"}, 2, "", "tarvex: unexpected argument '--version'\n", kStart},
@@ -121,11 +151,40 @@ TEST(EcuSimCommandLine, NamesTheValueItRefusesAndPublishesNothing) {
         "must be 1 to 249 bytes of UTF-8 without '/' or control characters, not beginning with "
         "'.'\n";
     TempFolder runtime;
+    // Files that --replay refuses, before it publishes anything.
+    const std::string notRecord = runtime.Path() + "/notes.txt";
+    std::ofstream(notRecord) << "utc,rpm\n";
+    const std::string badRow = runtime.Path() + "/bad.csv";
+    std::ofstream(badRow) << "utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,"
+                             "power_v,rc_v,throttle_pct,switch,max_pump_v,max_rpm,ign_pump_v,"
+                             "rpm_acc,current_a,protocol_version,mode_cmd,throttle_cmd\n"
+                             "2026-12-14T19:16:36.250Z,0.000,1,0,0,15,20,0.0,0.0,0.0,0,0,0.0,0,"
+                             "0.00,0,0.0,0,0,0\n";
     const std::string sim = ECUSIM_PATH;
     Check(
         sim,
         {
             {{"--help"}, 0, "Usage: tarvex-ecusim [options]\n", "", kStart},
+            {{"-h"}, 0, "Usage: tarvex-ecusim [options]\n", "", kStart},
+            {{"--replay"},
+             2,
+             "",
+             "tarvex-ecusim: --replay needs a value: the name of a record made by tarvex "
+             "--record\n",
+             kExact},
+            {{"--replay", notRecord},
+             2,
+             "",
+             "tarvex-ecusim: " + notRecord +
+                 " line 1: not a Tarvex record (the header line differs)\n",
+             kExact},
+            {{"--replay", badRow},
+             2,
+             "",
+             "tarvex-ecusim: " + badRow +
+                 " line 2: rpm must be a number with no decimals from 0 to 655350 in steps "
+                 "of 10, not '15'\n",
+             kExact},
             {{"--version"}, 0, "tarvex-ecusim " TARVEX_VERSION "\n", "", kExact},
             {{"--rate", "30"}, 2, "", "tarvex-ecusim: --rate 30: must be 20, 50 or 100\n", kExact},
             {{"--rate", "fast"},

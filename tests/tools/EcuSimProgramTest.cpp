@@ -1,5 +1,6 @@
 // The tarvex-ecusim program as the panel meets it: published under its name,
 // speaking over the terminal, acting on commands, cleaning up on exit.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,8 +17,10 @@
 
 #include "link/LinkPorts.h"
 #include "protocol/EcuLink.h"
+#include "record/RecordRow.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PtyPeer.h"
+#include "tools/ecusim/SimProtocol.h"
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -130,7 +134,9 @@ TEST_F(EcuSimProgramTest, PrintsCommandsAndIgnoresBadOnes) {
     auto port = OpenAsPanel("BENCH");
     ASSERT_TRUE(port);
     Send(*port, {0xFF, 0x1D, 0xF4, 0x71, 0xFF, 0x1D, 0xF4, 0x70});
-    EXPECT_EQ(sim.ReadLine(), "command 1D F4");
+    EXPECT_THAT(sim.ReadLine(),
+                ::testing::MatchesRegex("[0-9]+\\.[0-9][0-9][0-9] s  command 1D F4  mode Start  "
+                                        "throttle 500"));
     EXPECT_EQ(sim.ReadLine(300ms), "");  // the bad frame printed nothing
     EXPECT_EQ(sim.StopWith(SIGINT), "exit 0");
     EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/BENCH"));
@@ -205,6 +211,88 @@ TEST_F(EcuSimProgramTest, PublishingLeavesEveryOtherControllersLinkAlone) {
     Simulator longName({"--name", longest});
     EXPECT_EQ(longName.ReadLine().rfind(longest + " -> /dev/pts/", 0), 0U);
     EXPECT_TRUE(OpenAsPanel(longest));
+}
+
+// A record of `count` rows 20 ms apart, each of its own rpm and cycling
+// through the six frame types, made as the panel makes it: frames fed to a
+// record, a row of the record after each.
+std::vector<record::RecordRow> WriteRecord(const std::string& path, int count) {
+    std::vector<record::RecordRow> rows;
+    std::ofstream out(path, std::ios::binary);
+    out << record::HeaderLine();
+    EcuLink link;
+    for (int i = 0; i < count; ++i) {
+        ecusim::Telemetry values;
+        values.rpmTens = static_cast<std::uint16_t>(1000 + i);
+        values.temperature = 20 + i;
+        values.pumpVoltage = static_cast<std::uint8_t>(i);
+        const int type = 1 + i % 6;
+        for (const std::uint8_t byte : ecusim::EncodeTelemetry(type, values)) {
+            static_cast<void>(link.FeedByte(byte));
+        }
+        record::RecordRow row;
+        row.sample = record::SampleOf(link, static_cast<std::uint8_t>(type), record::Utc{});
+        row.elapsedMs = 1000 + 20 * i;
+        rows.push_back(row);
+        out << record::RowLine(row);
+    }
+    return rows;
+}
+
+// Played back, the record's rows arrive in order with their values, each
+// frame taking the panel's record to the row; the panel's commands are
+// printed and change nothing.
+TEST_F(EcuSimProgramTest, ReplaySendsTheRecordedValuesInOrder) {
+    const std::string path = runtime_.Path() + "/run.csv";
+    const std::vector<record::RecordRow> rows = WriteRecord(path, 120);
+    Simulator sim({"--name", "PLAY", "--replay", path, "--print-commands", "--speed", "2"});
+    ASSERT_EQ(sim.ReadLine().rfind("PLAY -> ", 0), 0U);
+    auto port = OpenAsPanel("PLAY");
+    ASSERT_TRUE(port);
+    EcuLink link;
+    EXPECT_EQ(Listen(*port, link, 300ms), 0) << "nothing is played before a panel speaks";
+    // The panel's first frame starts the replay; Start at 500 changes nothing
+    // in what is played.
+    Send(*port, {0xFF, 0x1D, 0xF4, 0x70});
+    EXPECT_EQ(sim.ReadLine(), "replay starts");
+    EXPECT_THAT(sim.ReadLine(), ::testing::HasSubstr("  command 1D F4  mode Start"));
+
+    // Each frame as it arrives: the panel's record after it.
+    std::vector<record::TelemetrySample> received;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < until &&
+           (received.empty() || received.back().rpm != rows.back().sample.rpm)) {
+        std::uint8_t buffer[512];
+        IoContext io;
+        if (port->Read(buffer, sizeof buffer, io)) {
+            for (std::size_t i = 0; i < io.transferred; ++i) {
+                if (link.FeedByte(buffer[i]) != 0) {
+                    received.push_back(record::SampleOf(
+                        link, static_cast<std::uint8_t>(link.rxWindow[0] & 0x0F), record::Utc{}));
+                }
+            }
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(sim.ReadLine(), "end of record");
+    ASSERT_EQ(received.size(), rows.size()) << "awaited every row up to the last";
+    for (std::size_t i = 6; i < rows.size(); ++i) {
+        ASSERT_EQ(received[i], rows[i].sample) << "row " << i;
+    }
+    EXPECT_EQ(sim.StopWith(SIGTERM), "exit 0");
+}
+
+TEST_F(EcuSimProgramTest, ReplayOfABadRecordNamesTheLineAndSendsNothing) {
+    const std::string path = runtime_.Path() + "/run.csv";
+    WriteRecord(path, 10);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "2026-01-01T00:00:00.000Z,1.000\n";
+    Simulator bad({"--name", "PLAY", "--replay", path});
+    EXPECT_EQ(bad.Ended(), "exit 2");
+    EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/PLAY"));
+
+    Simulator missing({"--replay", runtime_.Path() + "/none.csv"});
+    EXPECT_EQ(missing.Ended(), "exit 2");
+    EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/SIM0"));
 }
 
 }  // namespace

@@ -13,18 +13,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "TarvexVersion.h"
 #include "link/LinkPorts.h"
-#include "platform/sys/posix/VirtualPorts.h"
+#include "platform/posix/UniqueFd.h"
 #include "platform/sys/PortRegistry.h"
 #include "platform/sys/posix/ExclusiveLock.h"
 #include "platform/sys/posix/TermiosSettings.h"
-#include "platform/posix/UniqueFd.h"
+#include "platform/sys/posix/VirtualPorts.h"
+#include "record/RecordRow.h"
 #include "tools/ecusim/EngineModel.h"
+#include "tools/ecusim/Replay.h"
 #include "tools/ecusim/SimProtocol.h"
 
 using namespace tarvex;
@@ -43,8 +49,13 @@ constexpr const char* kUsage =
     "  --noise RATE         chance (0..1) of a stray byte before each frame\n"
     "  --corrupt RATE       chance (0..1) that a frame has one bit flipped\n"
     "  --hangup-after SECS  hang up the line after SECS seconds and exit\n"
-    "  --print-commands     print every accepted command frame\n"
-    "  --help               show this text\n"
+    "  --print-commands     print every accepted command frame: the time, its\n"
+    "                       bytes and what it asks for\n"
+    "  --replay FILE        send the telemetry of a record made by tarvex --record\n"
+    "                       again, frame by frame at its pace (--speed: that many\n"
+    "                       times faster), from the first command frame heard;\n"
+    "                       commands are only printed\n"
+    "  -h, --help           show this text\n"
     "  --version            show the version\n";
 
 // Bytes waiting unread on the line beyond which nobody is listening: a
@@ -59,6 +70,7 @@ struct Options {
     double corrupt = 0.0;
     std::optional<double> hangupAfter;
     bool printCommands = false;
+    std::optional<std::string> replay;  // the record file
 };
 
 bool ParseDouble(const char* text, double low, double high, double& out) {
@@ -110,6 +122,8 @@ constexpr NumberOption kNumberOptions[] = {
      }},
 };
 
+constexpr const char* kReplayRequirement = "the name of a record made by tarvex --record";
+
 constexpr const char* kNameRequirement =
     "must be 1 to 249 bytes of UTF-8 without '/' or control characters, not beginning with '.'";
 
@@ -139,12 +153,21 @@ int FinishOutput() {
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--help" || flag == "--version") {
-            std::fputs(flag == "--help" ? kUsage : "tarvex-ecusim " TARVEX_VERSION "\n", stdout);
+        if (flag == "--help" || flag == "-h" || flag == "--version") {
+            std::fputs(flag == "--version" ? "tarvex-ecusim " TARVEX_VERSION "\n" : kUsage, stdout);
             return FinishOutput();
         }
         if (flag == "--print-commands") {
             options.printCommands = true;
+            continue;
+        }
+        if (flag == "--replay") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tarvex-ecusim: --replay needs a value: %s\n",
+                             kReplayRequirement);
+                return 2;
+            }
+            options.replay = argv[++i];
             continue;
         }
         const NumberOption* number = FindNumberOption(flag);
@@ -304,7 +327,9 @@ UniqueFd SignalDescriptor() {
 
 class Simulator {
   public:
-    Simulator(const Options& options, Pty& pty) : options_(options), pty_(pty) {
+    // With `replay`, the frames are the record's rows, not the model's.
+    Simulator(const Options& options, Pty& pty, const std::vector<record::RecordRow>* replay)
+        : options_(options), pty_(pty), replay_(replay) {
         model_.Apply({0x20, static_cast<std::uint8_t>(
                                 options.rate == 100 ? 9 : (options.rate == 50 ? 8 : 7))});
     }
@@ -321,9 +346,18 @@ class Simulator {
             }
             for (ssize_t i = 0; i < got; ++i) {
                 if (const auto command = decoder_.Feed(buffer[i])) {
-                    model_.Apply(*command);
+                    if (replay_ == nullptr) {
+                        model_.Apply(*command);
+                    } else if (!replayStarted_) {
+                        // A panel has the port open and listens from now on.
+                        replayStarted_ = Clock::now();
+                        std::printf("replay starts\n");
+                        std::fflush(stdout);
+                    }
                     if (options_.printCommands) {
-                        std::printf("command %02X %02X\n", command->code, command->value);
+                        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            Clock::now() - started_);
+                        std::printf("%s\n", ecusim::CommandLine(*command, elapsed.count()).c_str());
                         std::fflush(stdout);
                     }
                 }
@@ -331,13 +365,52 @@ class Simulator {
         }
     }
 
-    // Sends the next telemetry frame; returns the time of the one after.
-    Clock::time_point SendFrame(Clock::time_point now) {
+    // Sends the next telemetry frame; returns the time of the one after
+    // (none once a record played back has ended).
+    std::optional<Clock::time_point> SendFrame(Clock::time_point now) {
+        if (replay_ != nullptr) {
+            return SendRecordedFrame();
+        }
         model_.Step(std::chrono::duration<double>(now - lastStep_).count() * options_.speed);
         lastStep_ = now;
-        DropUnreadBacklog();
-        ecusim::TelemetryFrame frame = ecusim::EncodeTelemetry(nextType_, model_.Values());
+        SendWithFaults(ecusim::EncodeTelemetry(nextType_, model_.Values()));
         nextType_ = nextType_ == 6 ? 1 : nextType_ + 1;
+        return now + std::chrono::microseconds(1000000 / model_.FramesPerSecond());
+    }
+
+    // A record is played back from the first command frame on, so that the
+    // panel that sent it hears the whole run: the time of its first frame
+    // once that frame has come, nothing before and after.
+    [[nodiscard]] std::optional<Clock::time_point> ReplayBegins() const {
+        return nextRow_ == 0 ? replayStarted_ : std::nullopt;
+    }
+
+  private:
+    // The next row of the record, at its own time from the first row's,
+    // divided by the speed.
+    std::optional<Clock::time_point> SendRecordedFrame() {
+        if (!replayStarted_) {
+            return std::nullopt;  // ReplayBegins tells when
+        }
+        const std::vector<record::RecordRow>& rows = *replay_;
+        if (nextRow_ < rows.size()) {
+            SendWithFaults(ecusim::ReplayFrame(rows[nextRow_]));
+            ++nextRow_;
+        }
+        if (nextRow_ >= rows.size()) {
+            std::printf("end of record\n");
+            std::fflush(stdout);
+            return std::nullopt;
+        }
+        const std::chrono::duration<double, std::milli> sinceFirst(
+            static_cast<double>(rows[nextRow_].elapsedMs - rows.front().elapsedMs) /
+            options_.speed);
+        return *replayStarted_ + std::chrono::duration_cast<Clock::duration>(sinceFirst);
+    }
+
+    // Sends `frame` with the noise and corruption asked for.
+    void SendWithFaults(ecusim::TelemetryFrame frame) {
+        DropUnreadBacklog();
         if (options_.noise > 0 && chance_(random_) < options_.noise) {
             const auto stray = static_cast<std::uint8_t>(random_() & 0xFF);
             Write(&stray, 1);
@@ -346,10 +419,8 @@ class Simulator {
             frame[random_() % frame.size()] ^= static_cast<std::uint8_t>(1U << (random_() % 8));
         }
         Write(frame.data(), frame.size());
-        return now + std::chrono::microseconds(1000000 / model_.FramesPerSecond());
     }
 
-  private:
     void DropUnreadBacklog() {
         int unread = 0;
         if (::ioctl(pty_.slave.Get(), FIONREAD, &unread) == 0 && unread > kUnreadLimit) {
@@ -365,6 +436,10 @@ class Simulator {
 
     const Options& options_;
     Pty& pty_;
+    const std::vector<record::RecordRow>* replay_;
+    std::size_t nextRow_ = 0;
+    std::optional<Clock::time_point> replayStarted_;
+    const Clock::time_point started_ = Clock::now();
     ecusim::EngineModel model_;
     ecusim::CommandDecoder decoder_;
     int nextType_ = 1;
@@ -373,7 +448,7 @@ class Simulator {
     std::uniform_real_distribution<double> chance_{0.0, 1.0};
 };
 
-int Run(const Options& options) {
+int Run(const Options& options, const std::vector<record::RecordRow>* replay) {
     UniqueFd signals = SignalDescriptor();
     auto pty = OpenPty();
     if (!signals || !pty) {
@@ -398,14 +473,16 @@ int Run(const Options& options) {
     std::printf("%s -> %s\n", options.name.c_str(), pty->path.c_str());
     std::fflush(stdout);
 
-    Simulator simulator(options, *pty);
+    Simulator simulator(options, *pty, replay);
     const Clock::time_point start = Clock::now();
     const std::optional<Clock::time_point> hangup =
         options.hangupAfter
             ? std::optional(start + std::chrono::duration_cast<Clock::duration>(
                                         std::chrono::duration<double>(*options.hangupAfter)))
             : std::nullopt;
-    Clock::time_point nextFrame = start;
+    // No next frame while a record to play back waits for a panel, and once
+    // it has ended: the port stays published until the program is ended.
+    std::optional<Clock::time_point> nextFrame = start;
     for (;;) {
         const Clock::time_point now = Clock::now();
         if (hangup && now >= *hangup) {
@@ -413,7 +490,7 @@ int Run(const Options& options) {
             std::fflush(stdout);
             break;
         }
-        if (now >= nextFrame) {
+        if (nextFrame && now >= *nextFrame) {
             nextFrame = simulator.SendFrame(now);
             // A panel killed while it held the port leaves the terminal in
             // exclusive mode; with our own open keeping the terminal alive,
@@ -421,8 +498,10 @@ int Run(const Options& options) {
             ReleaseAbandonedExclusiveMode(pty->slave.Get());
             continue;
         }
-        Clock::time_point wake = hangup ? std::min(nextFrame, *hangup) : nextFrame;
-        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
+        const std::optional<Clock::time_point> wake =
+            hangup && nextFrame ? std::min(*nextFrame, *hangup) : (hangup ? hangup : nextFrame);
+        const auto waitMs =
+            wake ? std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count() : -1;
         pollfd fds[2] = {{pty->master.Get(), POLLIN, 0}, {signals.Get(), POLLIN, 0}};
         if (::poll(fds, 2, static_cast<int>(waitMs)) < 0 && errno != EINTR) {
             break;
@@ -432,10 +511,32 @@ int Run(const Options& options) {
         }
         if ((fds[0].revents & POLLIN) != 0) {
             simulator.ReceiveCommands();
+            if (!nextFrame) {
+                nextFrame = simulator.ReplayBegins();
+            }
         }
     }
     Unpublish(link, pty->path);
     return 0;
+}
+
+// The record to play back, read and checked whole before anything is
+// published or sent; nothing, after saying why, when it cannot be played.
+std::optional<std::vector<record::RecordRow>> LoadReplay(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in.is_open() || in.bad()) {
+        std::fprintf(stderr, "tarvex-ecusim: --replay %s: cannot read the file: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return std::nullopt;
+    }
+    auto rows = ecusim::ReplayRows(path, text.str());
+    if (const auto* error = std::get_if<std::string>(&rows)) {
+        std::fprintf(stderr, "tarvex-ecusim: %s\n", error->c_str());
+        return std::nullopt;
+    }
+    return std::move(std::get<std::vector<record::RecordRow>>(rows));
 }
 
 }  // namespace
@@ -445,5 +546,12 @@ int main(int argc, char** argv) {
     if (const std::optional<int> exitCode = ParseOptions(argc, argv, options)) {
         return *exitCode;
     }
-    return Run(options);
+    std::optional<std::vector<record::RecordRow>> replay;
+    if (options.replay) {
+        replay = LoadReplay(*options.replay);
+        if (!replay) {
+            return 2;
+        }
+    }
+    return Run(options, replay ? &*replay : nullptr);
 }

@@ -1,0 +1,38 @@
+// A file that a record of a run is written to: created new, appended to,
+// synced to the disk. Kept apart so that the record's writer runs the same on
+// POSIX and Win32, and so that tests can give it a file that fails as a full
+// disk or a removed drive does.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace tarvex {
+
+class RecordFile {
+  public:
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    virtual ~RecordFile() = default;
+
+    // Appends all of `size` bytes with one system write where the system
+    // takes them at once. False with the system's error number in *error
+    // when the bytes could not all be written; the file is then cut back to
+    // its length before the call, so that a part of a line never stays.
+    [[nodiscard]] virtual bool Append(const char* data, std::size_t size, int* error) = 0;
+
+    // Makes what was appended durable on the disk. False with *error set.
+    [[nodiscard]] virtual bool Sync(int* error) = 0;
+};
+
+// Creates the file `path` for writing; an existing file (or anything else
+// under that name) is never replaced or opened. Nothing, with the system's
+// error number in *error, when it cannot be created.
+[[nodiscard]] std::unique_ptr<RecordFile> CreateRecordFile(const std::string& path, int* error);
+
+// True when `error` (from CreateRecordFile) says the name is already taken.
+[[nodiscard]] bool IsAlreadyExistsError(int error) noexcept;
+
+}  // namespace tarvex

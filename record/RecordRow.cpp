@@ -1,0 +1,322 @@
+#include "record/RecordRow.h"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+namespace tarvex {
+
+namespace record {
+
+namespace {
+
+using std::chrono::days;
+using std::chrono::milliseconds;
+
+// A numeric column: its name, how many decimals its text has, the range and
+// step its values keep (in the unit of the link record, so that a replayed
+// row fits its frame), and the row's field that holds it.
+struct Column {
+    std::string_view name;
+    int decimals;
+    std::int64_t low;
+    std::int64_t high;
+    std::int64_t step;
+    std::int64_t& (*field)(RecordRow&);
+};
+
+// Every column after `utc`, in the order of the header.
+constexpr std::array<Column, 19> kColumns = {{
+    {"t_s", 3, 0, 999'999'999'999, 1, [](RecordRow& r) -> std::int64_t& { return r.elapsedMs; }},
+    {"frame", 0, 1, 6, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.frame; }},
+    {"engine_state", 0, 0, 31, 1,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.engineState; }},
+    {"error_code", 0, 0, 31, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.errorCode; }},
+    {"rpm", 0, 0, 655'350, 10, [](RecordRow& r) -> std::int64_t& { return r.sample.rpm; }},
+    {"temperature_c", 0, -50, 1997, 1,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.temperature; }},
+    {"pump_v", 1, 0, 255, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.pumpVoltage; }},
+    {"power_v", 1, 0, 255, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.powerVoltage; }},
+    {"rc_v", 1, 0, 255, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.rcVoltage; }},
+    {"throttle_pct", 0, 0, 100, 1,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.throttlePercent; }},
+    {"switch", 0, 0, 3, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.switchState; }},
+    {"max_pump_v", 1, 0, 255, 1,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.maxPumpVoltage; }},
+    {"max_rpm", 0, 0, 255'000, 1000, [](RecordRow& r) -> std::int64_t& { return r.sample.maxRpm; }},
+    {"ign_pump_v", 2, 0, 510, 2,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.ignPumpVoltage; }},
+    {"rpm_acc", 0, 0, 70, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.rpmAcc; }},
+    {"current_a", 1, 0, 511, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.current; }},
+    {"protocol_version", 0, 0, 63, 1,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.protocolVersion; }},
+    {"mode_cmd", 0, 0, 3, 1, [](RecordRow& r) -> std::int64_t& { return r.modeCmd; }},
+    {"throttle_cmd", 0, 0, 1000, 1, [](RecordRow& r) -> std::int64_t& { return r.throttleCmd; }},
+}};
+
+constexpr std::string_view kHeader =
+    "utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,power_v,rc_v,throttle_pct,"
+    "switch,max_pump_v,max_rpm,ign_pump_v,rpm_acc,current_a,protocol_version,mode_cmd,"
+    "throttle_cmd\n";
+
+constexpr std::int64_t kPowersOfTen[] = {1, 10, 100, 1000};
+
+// Appends `value` scaled down by 10^decimals, with exactly that many
+// decimals: 51 with 1 -> "5.1", 6 with 2 -> "0.06", -50 with 0 -> "-50".
+void AppendNumber(std::string& out, std::int64_t value, int decimals) {
+    if (value < 0) {
+        out += '-';
+        value = -value;
+    }
+    const std::int64_t scale = kPowersOfTen[decimals];
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value / scale);
+    out.append(digits, end);
+    if (decimals == 0) {
+        return;
+    }
+    out += '.';
+    std::int64_t fraction = value % scale;
+    for (int place = decimals - 1; place >= 0; --place) {
+        out += static_cast<char>('0' + fraction / kPowersOfTen[place]);
+        fraction %= kPowersOfTen[place];
+    }
+}
+
+// Appends `value` as exactly `width` digits with leading zeros.
+void AppendFixed(std::string& out, std::int64_t value, int width) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    const auto length = static_cast<int>(end - digits);
+    out.append(static_cast<std::size_t>(width > length ? width - length : 0), '0');
+    out.append(digits, end);
+}
+
+// A run of decimal digits, all of `text`: nothing when there is none or it
+// does not fit.
+std::optional<std::int64_t> Digits(std::string_view text) {
+    if (text.empty() || text.size() > 15) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Reads a number written by AppendNumber with the same decimals.
+std::optional<std::int64_t> ParseNumber(std::string_view text, int decimals) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) {
+        text.remove_prefix(1);
+    }
+    std::string_view whole = text;
+    std::string_view fraction;
+    if (decimals > 0) {
+        const std::size_t point = text.find('.');
+        if (point == std::string_view::npos) {
+            return std::nullopt;
+        }
+        whole = text.substr(0, point);
+        fraction = text.substr(point + 1);
+        if (fraction.size() != static_cast<std::size_t>(decimals)) {
+            return std::nullopt;
+        }
+    }
+    const auto integer = Digits(whole);
+    const auto fractional = decimals > 0 ? Digits(fraction) : std::optional<std::int64_t>(0);
+    if (!integer || !fractional) {
+        return std::nullopt;
+    }
+    const std::int64_t value = *integer * kPowersOfTen[decimals] + *fractional;
+    return negative ? -value : value;
+}
+
+// Reads "2026-12-14T19:16:36.250Z", the form UtcText writes.
+std::optional<Utc> ParseUtc(std::string_view text) {
+    constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (text.size() != kShape.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) {
+            return std::nullopt;
+        }
+    }
+    const auto field = [&](std::size_t at, std::size_t width) {
+        return static_cast<int>(*Digits(text.substr(at, width)));
+    };
+    const std::chrono::year_month_day date{std::chrono::year{field(0, 4)},
+                                           std::chrono::month{static_cast<unsigned>(field(5, 2))},
+                                           std::chrono::day{static_cast<unsigned>(field(8, 2))}};
+    const int hour = field(11, 2);
+    const int minute = field(14, 2);
+    const int second = field(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    return Utc{std::chrono::sys_days{date}} + std::chrono::hours{hour} +
+           std::chrono::minutes{minute} + std::chrono::seconds{second} + milliseconds{field(20, 3)};
+}
+
+std::string ColumnRequirement(const Column& column) {
+    std::string text(column.name);
+    text += " must be a number with ";
+    text += column.decimals == 0 ? std::string("no") : std::to_string(column.decimals);
+    text += column.decimals == 1 ? " decimal" : " decimals";
+    text += " from ";
+    AppendNumber(text, column.low, column.decimals);
+    text += " to ";
+    AppendNumber(text, column.high, column.decimals);
+    if (column.step != 1) {
+        text += " in steps of ";
+        AppendNumber(text, column.step, column.decimals);
+    }
+    return text;
+}
+
+// Splits a line at commas; the fields view into `line`.
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t comma = line.find(',');
+        fields.push_back(line.substr(0, comma));
+        if (comma == std::string_view::npos) {
+            return fields;
+        }
+        line.remove_prefix(comma + 1);
+    }
+}
+
+// One data line into `row`; the text of the fault when it is not a row.
+std::optional<std::string> ReadRow(std::string_view line, RecordRow& row) {
+    const std::vector<std::string_view> fields = Fields(line);
+    if (fields.size() != kColumns.size() + 1) {
+        return "has " + std::to_string(fields.size()) + " fields, not " +
+               std::to_string(kColumns.size() + 1);
+    }
+    const std::optional<Utc> utc = ParseUtc(fields[0]);
+    if (!utc) {
+        return "utc must be a time like 2026-01-31T12:00:00.000Z";
+    }
+    row.sample.utc = *utc;
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        const Column& column = kColumns[i];
+        const std::optional<std::int64_t> value = ParseNumber(fields[i + 1], column.decimals);
+        if (!value || *value < column.low || *value > column.high || *value % column.step != 0) {
+            return ColumnRequirement(column) + ", not '" + std::string(fields[i + 1]) + "'";
+        }
+        column.field(row) = *value;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TelemetrySample SampleOf(const EcuLink& link, std::uint8_t frameType, Utc utc) {
+    TelemetrySample sample;
+    sample.utc = utc;
+    sample.frame = frameType;
+    sample.engineState = link.engineState;
+    sample.errorCode = link.errorCode;
+    sample.rpm = link.rpm;
+    sample.temperature = link.temperature;
+    sample.pumpVoltage = link.pumpVoltage;
+    sample.powerVoltage = link.powerVoltage;
+    sample.rcVoltage = link.rcVoltage;
+    sample.throttlePercent = link.throttlePercent;
+    sample.switchState = link.switchState;
+    sample.maxPumpVoltage = link.maxPumpVoltage;
+    sample.maxRpm = link.maxRpm;
+    sample.ignPumpVoltage = link.ignPumpVoltage;
+    sample.rpmAcc = link.rpmAcc;
+    sample.current = link.current;
+    sample.protocolVersion = link.protocolVersion;
+    return sample;
+}
+
+std::string_view HeaderLine() {
+    return kHeader;
+}
+
+std::string UtcText(Utc utc) {
+    const auto day = std::chrono::floor<days>(utc);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss<milliseconds> time{utc - day};
+    std::string text;
+    text.reserve(24);
+    AppendFixed(text, static_cast<int>(date.year()), 4);
+    text += '-';
+    AppendFixed(text, static_cast<unsigned>(date.month()), 2);
+    text += '-';
+    AppendFixed(text, static_cast<unsigned>(date.day()), 2);
+    text += 'T';
+    AppendFixed(text, time.hours().count(), 2);
+    text += ':';
+    AppendFixed(text, time.minutes().count(), 2);
+    text += ':';
+    AppendFixed(text, time.seconds().count(), 2);
+    text += '.';
+    AppendFixed(text, time.subseconds().count(), 3);
+    text += 'Z';
+    return text;
+}
+
+std::string RowLine(const RecordRow& row) {
+    std::string line = UtcText(row.sample.utc);
+    RecordRow values = row;  // the column table reaches fields through a mutable row
+    for (const Column& column : kColumns) {
+        line += ',';
+        AppendNumber(line, column.field(values), column.decimals);
+    }
+    line += '\n';
+    return line;
+}
+
+std::variant<std::vector<RecordRow>, ReadError> ReadRecord(std::string_view text) {
+    std::vector<RecordRow> rows;
+    std::size_t lineNumber = 0;
+    std::int64_t previousMs = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            return ReadError{lineNumber, "the line is cut off (it has no line end)"};
+        }
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (lineNumber == 1) {
+            if (line != kHeader.substr(0, kHeader.size() - 1)) {
+                return ReadError{1, "not a Tarvex record (the header line differs)"};
+            }
+            continue;
+        }
+        RecordRow row;
+        if (std::optional<std::string> fault = ReadRow(line, row)) {
+            return ReadError{lineNumber, std::move(*fault)};
+        }
+        if (row.elapsedMs < previousMs) {
+            return ReadError{lineNumber, "t_s goes back in time"};
+        }
+        previousMs = row.elapsedMs;
+        rows.push_back(row);
+    }
+    if (lineNumber == 0) {
+        return ReadError{1, "not a Tarvex record (the file is empty)"};
+    }
+    return rows;
+}
+
+}  // namespace record
+
+}  // namespace tarvex

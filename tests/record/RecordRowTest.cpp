@@ -1,0 +1,242 @@
+// The record's text: the header, rows made from the link record after real
+// frames, the number and time formats whatever the locale, and the reading
+// of a record back with every fault named by its line.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "protocol/EcuLink.h"
+#include "record/RecordRow.h"
+#include "tests/support/FrameHelpers.h"
+
+using namespace tarvex;
+using namespace tarvex::record;
+
+namespace {
+
+Utc At(int year, unsigned month, unsigned day, int h, int m, int s, int ms) {
+    return Utc{std::chrono::sys_days{std::chrono::year{year} / month / day}} +
+           std::chrono::hours{h} + std::chrono::minutes{m} + std::chrono::seconds{s} +
+           std::chrono::milliseconds{ms};
+}
+
+// Feeds a frame; the frame's type as the link worker reads it once accepted.
+std::uint8_t Accept(EcuLink& link, const test::Frame& frame) {
+    std::uint16_t accepted = 0;
+    for (const std::uint8_t byte : frame) {
+        accepted |= link.FeedByte(byte);
+    }
+    EXPECT_EQ(accepted, 1U);
+    return static_cast<std::uint8_t>(link.rxWindow[0] & 0x0F);
+}
+
+TEST(RecordHeader, NamesTheColumnsInOrder) {
+    EXPECT_EQ(HeaderLine(),
+              "utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,power_v,rc_v,"
+              "throttle_pct,switch,max_pump_v,max_rpm,ign_pump_v,rpm_acc,current_a,"
+              "protocol_version,mode_cmd,throttle_cmd\n");
+}
+
+TEST(RecordUtc, IsoWithMillisecondsAndZ) {
+    const struct {
+        Utc utc;
+        const char* text;
+    } cases[] = {
+        {At(2026, 12, 14, 19, 16, 36, 250), "2026-12-14T19:16:36.250Z"},
+        {At(2000, 2, 29, 0, 0, 0, 0), "2000-02-29T00:00:00.000Z"},
+        {At(1999, 12, 31, 23, 59, 59, 999), "1999-12-31T23:59:59.999Z"},
+        {At(2030, 1, 1, 9, 5, 7, 3), "2030-01-01T09:05:07.003Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(UtcText(c.utc), c.text);
+    }
+}
+
+// A row after each of the six frame types: the whole record as it stands,
+// so values of earlier frames stay in later rows.
+TEST(RecordRowLine, EachRowHoldsTheRecordAfterItsFrame) {
+    EcuLink link;
+    const Utc utc = At(2026, 12, 14, 19, 16, 36, 250);
+    // Status: state 11, error 17 (low bits 1, high bits 2), 1234 degrees, switch 2.
+    const unsigned temperature = 1234 + 50;
+    const test::Frame frames[] = {
+        test::MakeFrame(1, 4567, static_cast<std::uint8_t>(11 | (1 << 5)),
+                        static_cast<std::uint8_t>(2 | ((temperature >> 8) << 2) | (2 << 5)),
+                        static_cast<std::uint8_t>(temperature & 0xFF)),
+        test::MakeFrame(2, 4568, 51, 118, 95),
+        test::MakeFrame(3, 4569, 73, 0x61, 0x03),
+        test::MakeFrame(4, 4570, 0x2C, 0x01, 0),
+        test::MakeFrame(5, 4571, 3, 45, 0),
+        test::MakeFrame(6, 4572, 120, 125, (5 << 2) | 1),
+    };
+    const char* expected[] = {
+        "2026-12-14T19:16:36.250Z,0.000,1,11,17,45670,1234,0.0,0.0,0.0,0,2,0.0,0,0.00,0,0.0,0,3,"
+        "500\n",
+        "2026-12-14T19:16:36.250Z,0.010,2,11,17,45680,1234,9.5,11.8,5.1,0,2,0.0,0,0.00,0,0.0,0,3,"
+        "500\n",
+        "2026-12-14T19:16:36.250Z,0.020,3,11,17,45690,1234,9.5,11.8,5.1,73,2,0.0,0,0.00,0,0.0,0,"
+        "3,500\n",
+        "2026-12-14T19:16:36.250Z,0.030,4,11,17,45700,1234,9.5,11.8,5.1,73,2,0.0,0,0.00,0,30.0,0,"
+        "3,500\n",
+        "2026-12-14T19:16:36.250Z,0.040,5,11,17,45710,1234,9.5,11.8,5.1,73,2,0.0,0,0.06,45,30.0,"
+        "0,3,500\n",
+        "2026-12-14T19:16:36.250Z,0.050,6,11,17,45720,1234,9.5,11.8,5.1,73,2,12.5,120000,0.06,45,"
+        "30.0,5,3,500\n",
+    };
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        RecordRow row;
+        row.sample = SampleOf(link, Accept(link, frames[i]), utc);
+        row.elapsedMs = static_cast<std::int64_t>(i) * 10;
+        row.modeCmd = 3;
+        row.throttleCmd = 500;
+        EXPECT_EQ(RowLine(row), expected[i]) << "after frame type " << i + 1;
+    }
+}
+
+TEST(RecordRowLine, NegativeTemperatureAndLongRunTime) {
+    RecordRow row;
+    row.sample.frame = 1;
+    row.sample.temperature = -50;
+    row.elapsedMs = 3'723'004;  // 1 h 2 min 3.004 s
+    EXPECT_EQ(RowLine(row),
+              "1970-01-01T00:00:00.000Z,3723.004,1,0,0,0,-50,0.0,0.0,0.0,0,0,0.0,0,0.00,0,0.0,0,0,"
+              "0\n");
+}
+
+// A locale with ',' as its decimal point changes nothing.
+TEST(RecordRowLine, DecimalPointWhateverTheLocale) {
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8", "C.UTF-8"}) {
+        if ((chosen = std::setlocale(LC_ALL, name)) != nullptr) {
+            break;
+        }
+    }
+    RecordRow row;
+    row.sample.frame = 2;
+    row.sample.pumpVoltage = 95;
+    row.sample.ignPumpVoltage = 306;
+    row.elapsedMs = 1500;
+    const std::string line = RowLine(row);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(line,
+              "1970-01-01T00:00:00.000Z,1.500,2,0,0,0,0,9.5,0.0,0.0,0,0,0.0,0,3.06,0,0.0,0,0,0\n")
+        << "locale " << (chosen ? chosen : "none");
+}
+
+std::string Record(const std::vector<std::string>& rows) {
+    std::string text(HeaderLine());
+    for (const std::string& row : rows) {
+        text += row;
+        text += '\n';
+    }
+    return text;
+}
+
+constexpr const char* kGoodRow =
+    "2026-12-14T19:16:36.250Z,1.250,1,11,17,45670,1234,9.5,11.8,5.1,73,2,12.5,120000,3.06,45,"
+    "30.0,5,3,500";
+
+TEST(RecordRead, RowsWrittenReadBackTheSame) {
+    EcuLink link;
+    std::string text(HeaderLine());
+    std::vector<RecordRow> written;
+    const test::Frame frames[] = {test::MakeFrame(2, 100, 51, 118, 95),
+                                  test::MakeFrame(5, 200, 153, 45, 0),
+                                  test::MakeFrame(6, 300, 120, 125, (5 << 2))};
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+        RecordRow row;
+        row.sample = SampleOf(link, Accept(link, frames[i]), At(2026, 1, 31, 23, 59, 59, 990));
+        row.elapsedMs = static_cast<std::int64_t>(i) * 20;
+        row.modeCmd = 2;
+        row.throttleCmd = static_cast<std::int64_t>(i) * 333;
+        written.push_back(row);
+        text += RowLine(row);
+    }
+    const auto read = ReadRecord(text);
+    ASSERT_TRUE(std::holds_alternative<std::vector<RecordRow>>(read))
+        << std::get<ReadError>(read).what;
+    EXPECT_EQ(std::get<std::vector<RecordRow>>(read), written);
+}
+
+TEST(RecordRead, HeaderAloneIsAnEmptyRecordAndWindowsLineEndsRead) {
+    const auto empty = ReadRecord(HeaderLine());
+    ASSERT_TRUE(std::holds_alternative<std::vector<RecordRow>>(empty));
+    EXPECT_TRUE(std::get<std::vector<RecordRow>>(empty).empty());
+
+    const std::string_view header = HeaderLine();
+    std::string crlf(header.substr(0, header.size() - 1));
+    crlf += "\r\n";
+    crlf += kGoodRow;
+    crlf += "\r\n";
+    const auto read = ReadRecord(crlf);
+    ASSERT_TRUE(std::holds_alternative<std::vector<RecordRow>>(read))
+        << std::get<ReadError>(read).what;
+    EXPECT_EQ(std::get<std::vector<RecordRow>>(read).at(0).sample.ignPumpVoltage, 306);
+}
+
+// Each fault, with the line it is named by and a part of what is said.
+TEST(RecordRead, FaultsAreNamedWithTheirLine) {
+    const std::string good = kGoodRow;
+    const auto with = [&](std::size_t field, const std::string& value) {
+        std::string row;
+        std::size_t index = 0;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = good.find(',', start);
+            row += index == field ? value : good.substr(start, comma - start);
+            if (comma == std::string::npos) {
+                return row;
+            }
+            row += ',';
+            start = comma + 1;
+            ++index;
+        }
+    };
+    const struct {
+        std::string text;
+        std::size_t line;
+        const char* says;
+    } cases[] = {
+        {"", 1, "not a Tarvex record"},
+        {"time,rpm\n1,2\n", 1, "not a Tarvex record"},
+        {Record({good, good + ",7"}), 3, "has 21 fields, not 20"},
+        {Record({good, "1,2,3"}), 3, "has 3 fields"},
+        {Record({with(0, "2026-12-14 19:16:36.250Z")}), 2, "utc must be"},
+        {Record({with(0, "2026-02-30T19:16:36.250Z")}), 2, "utc must be"},
+        {Record({with(1, "1.25")}), 2, "t_s must be a number with 3 decimals"},
+        {Record({good, with(1, "1.249")}), 3, "t_s goes back"},
+        {Record({with(2, "7")}), 2, "frame must be a number with no decimals from 1 to 6"},
+        {Record({with(2, "0")}), 2, "frame must be"},
+        {Record({with(5, "45671")}), 2,
+         "rpm must be a number with no decimals from 0 to 655350 "
+         "in steps of 10, not '45671'"},
+        {Record({with(6, "-51")}), 2, "temperature_c must be"},
+        {Record({with(6, "1998")}), 2, "temperature_c must be"},
+        {Record({with(7, "9,5")}), 2, "has 21 fields"},
+        {Record({with(7, "9.50")}), 2, "pump_v must be a number with 1 decimal from 0.0 to 25.5"},
+        {Record({with(7, "25.6")}), 2, "pump_v must be"},
+        {Record({with(7, " 9.5")}), 2, "pump_v must be"},
+        {Record({with(13, "123456")}), 2, "max_rpm must be"},
+        {Record({with(14, "3.07")}), 2,
+         "ign_pump_v must be a number with 2 decimals from 0.00 "
+         "to 5.10 in steps of 0.02"},
+        {Record({with(16, "51.2")}), 2, "current_a must be"},
+        {Record({with(18, "4")}), 2, "mode_cmd must be"},
+        {Record({with(19, "1001")}), 2, "throttle_cmd must be"},
+        {Record({with(19, "")}), 2, "throttle_cmd must be"},
+        {Record({good}) + good, 3, "cut off"},
+    };
+    for (const auto& c : cases) {
+        const auto read = ReadRecord(c.text);
+        ASSERT_TRUE(std::holds_alternative<ReadError>(read)) << c.text;
+        const ReadError& error = std::get<ReadError>(read);
+        EXPECT_EQ(error.line, c.line) << c.text << "\n" << error.what;
+        EXPECT_NE(error.what.find(c.says), std::string::npos)
+            << "expected '" << c.says << "' in '" << error.what << "'";
+    }
+}
+
+}  // namespace

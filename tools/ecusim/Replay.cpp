@@ -1,0 +1,114 @@
+#include "tools/ecusim/Replay.h"
+
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+
+#include "protocol/WireCodes.h"
+
+namespace tarvex {
+
+namespace ecusim {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kModeNames = {"None", "Stop", "Ready", "Start"};
+// By the action's value, 1 to 6.
+constexpr std::array<std::string_view, 6> kTestNames = {"ExhaustAir", "GlowPlug", "FuelValve",
+                                                        "IgniValve",  "Pump",     "Starter"};
+
+std::string Formatted(const char* format, unsigned a, unsigned b = 0) {
+    char text[64];
+    const int length = std::snprintf(text, sizeof text, format, a, b);
+    return length > 0 ? std::string(text, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string ActionMeaning(std::uint8_t value) {
+    if (value >= wire::kTestExhaustAir && value <= wire::kTestStarter) {
+        return "test " + std::string(kTestNames[value - wire::kTestExhaustAir]);
+    }
+    switch (value) {
+        case wire::kRate20HzRequest:
+            return "rate 20 frames/s";
+        case wire::kRate50HzRequest:
+            return "rate 50 frames/s";
+        case wire::kRate100HzRequest:
+            return "rate 100 frames/s";
+        default:
+            return Formatted("action %u (unknown)", value);
+    }
+}
+
+}  // namespace
+
+std::string CommandMeaning(const Command& command) {
+    const std::uint8_t code = command.code;
+    if (code >= wire::kModeCommand && code <= wire::kModeCommandLast) {
+        const unsigned throttle = ((code & 0x03U) << 8) | command.value;
+        return "mode " + std::string(kModeNames[(code >> 2) & 0x03U]) +
+               Formatted("  throttle %u", throttle);
+    }
+    switch (code) {
+        case wire::kActionCommand:
+            return ActionMeaning(command.value);
+        case wire::kSettingLead:
+            return "a setting follows";
+        case wire::kIgnPumpCommand: {
+            const unsigned hundredths = command.value * 2U;
+            return Formatted("ignition pump %u.%02u V", hundredths / 100, hundredths % 100);
+        }
+        case wire::kRpmAccCommand:
+            return Formatted("rpm acceleration %u", command.value);
+        default:
+            return "unknown command";
+    }
+}
+
+std::string CommandLine(const Command& command, std::int64_t elapsedMs) {
+    char text[48];
+    const int length =
+        std::snprintf(text, sizeof text, "%" PRId64 ".%03" PRId64 " s  command %02X %02X  ",
+                      elapsedMs / 1000, elapsedMs % 1000, command.code, command.value);
+    return std::string(text, length > 0 ? static_cast<std::size_t>(length) : 0) +
+           CommandMeaning(command);
+}
+
+Telemetry TelemetryOfRow(const record::RecordRow& row) {
+    const record::TelemetrySample& s = row.sample;
+    Telemetry t;
+    t.rpmTens = static_cast<std::uint16_t>(s.rpm / 10);
+    t.engineState = static_cast<std::uint8_t>(s.engineState);
+    t.errorCode = static_cast<std::uint8_t>(s.errorCode);
+    t.temperature = static_cast<int>(s.temperature);
+    t.switchState = static_cast<std::uint8_t>(s.switchState);
+    t.rcVoltage = static_cast<std::uint8_t>(s.rcVoltage);
+    t.powerVoltage = static_cast<std::uint8_t>(s.powerVoltage);
+    t.pumpVoltage = static_cast<std::uint8_t>(s.pumpVoltage);
+    t.throttlePercent = static_cast<std::uint8_t>(s.throttlePercent);
+    t.pulseHalfMicros = 0;
+    t.currentTenths = static_cast<std::uint16_t>(s.current);
+    t.ignPumpFiftieths = static_cast<std::uint8_t>(s.ignPumpVoltage / 2);
+    t.rpmAcc = static_cast<std::uint8_t>(s.rpmAcc);
+    t.maxRpmThousands = static_cast<std::uint8_t>(s.maxRpm / 1000);
+    t.maxPumpVoltage = static_cast<std::uint8_t>(s.maxPumpVoltage);
+    t.protocolVersion = static_cast<std::uint8_t>(s.protocolVersion);
+    t.rateCode = 0;
+    return t;
+}
+
+TelemetryFrame ReplayFrame(const record::RecordRow& row) {
+    return EncodeTelemetry(static_cast<int>(row.sample.frame), TelemetryOfRow(row));
+}
+
+std::variant<std::vector<record::RecordRow>, std::string> ReplayRows(std::string_view path,
+                                                                     std::string_view text) {
+    auto read = record::ReadRecord(text);
+    if (auto* error = std::get_if<record::ReadError>(&read)) {
+        return std::string(path) + " line " + std::to_string(error->line) + ": " + error->what;
+    }
+    return std::move(std::get<std::vector<record::RecordRow>>(read));
+}
+
+}  // namespace ecusim
+
+}  // namespace tarvex
