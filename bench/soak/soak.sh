@@ -101,7 +101,12 @@ start_sim() {  # <name> [options...]
     fifo="$work/fifo-$name-$k"
     mkfifo "$fifo"
     # The stamping reader first, so that the controller's output has a reader.
-    (while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done <"$fifo" >"$log") &
+    # The controller's own time before each command ("12.340 s  command 1C
+    # 32  mode Start ...") gives way to the wall-clock time of its arrival.
+    (while IFS= read -r line; do
+        [[ "$line" =~ ^[0-9.]+\ s\ \ (.*)$ ]] && line="${BASH_REMATCH[1]}"
+        printf '%s %s\n' "$EPOCHREALTIME" "$line"
+    done <"$fifo" >"$log") &
     stamp_pid[$name]=$!
     pids+=("$!")
     "$ecusim" --name "$name" --print-commands --speed "$speed" "$@" >"$fifo" 2>>"$out/sim-errors.log" &

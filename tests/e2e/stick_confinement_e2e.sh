@@ -46,7 +46,7 @@ sim_log="$work/sim.log"
 start_panel "$work/panel.log" env QT_SCALE_FACTOR="$scale" "$tarvex"
 window="$(panel_window)" || fail "no window titled 'Tarvex V0.1.9'"
 wait_for 50 window_maximised "$window" || fail "the window is not maximised"
-wait_for 50 grep -q '^command 10 00$' "$sim_log" || fail "no mode frame reached the controller"
+wait_for 50 grep -q '  command 10 00  ' "$sim_log" || fail "no mode frame reached the controller"
 client_size "$window"
 # The client area's origin on the screen.
 geometry="$(xwininfo -id "$window")"

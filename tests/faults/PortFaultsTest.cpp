@@ -324,7 +324,10 @@ TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameNa
             ASSERT_TRUE(
                 WaitUntil([&] { return ModeFrames(controller->TakeCommands()) > 0; }, kSoon))
                 << "no frames reached the controller plugged back (" << plug + 1 << ")";
-            EXPECT_EQ(PortListText(panel), "SIM0");
+            // The worker opens the chosen name again by itself; the list
+            // follows at the next notice of the device watch.
+            EXPECT_TRUE(WaitUntil([&] { return PortListText(panel) == "SIM0"; }, kSoon))
+                << PortListText(panel);
             ASSERT_TRUE(
                 WaitUntil([&] { return panel.m_btnEnableCtrl.IsWindowVisible() != FALSE; }, kSoon))
                 << "the panel did not lock again for the controller plugged back";

@@ -97,8 +97,12 @@ TEST_F(RecordingFaults, EveryFrameIsRecordedWithTheCommandsUntilTheMenuStopsIt) 
     // the decoder and the file breaks the turn.
     int previous = 0;
     bool stopSeen = false;
+    bool statusSeen = false;
     for (const std::string& row : rows) {
         const int type = std::stoi(Field(row, 2));
+        // The record holds the controller's temperature from its first
+        // status frame (type 1) on; before, nothing of it was reported.
+        statusSeen = statusSeen || type == 1;
         if (previous != 0) {
             ASSERT_EQ(type, previous % 6 + 1) << "after a type " << previous << " row: " << row;
         }
@@ -109,7 +113,9 @@ TEST_F(RecordingFaults, EveryFrameIsRecordedWithTheCommandsUntilTheMenuStopsIt) 
         }
         stopSeen = stopSeen || commands == "1,0";
         // What the controller sends: 12.0 V power, 5.0 V receiver, 20 degrees.
-        EXPECT_EQ(Field(row, 6), "20") << row;
+        if (statusSeen) {
+            EXPECT_EQ(Field(row, 6), "20") << row;
+        }
     }
     EXPECT_TRUE(stopSeen);
     EXPECT_EQ(Field(rows.back(), 8), "12.0");
