@@ -178,29 +178,29 @@ class CCmdTarget {
     static const tarvex::platform::MessageMap* GetThisMessageMap();
 };
 
-#define DECLARE_MESSAGE_MAP()                                 \
-  protected:                                                  \
+#define DECLARE_MESSAGE_MAP()                                         \
+  protected:                                                          \
     static const ::tarvex::platform::MessageMap* GetThisMessageMap(); \
-                                                              \
-  public:                                                     \
+                                                                      \
+  public:                                                             \
     [[nodiscard]] const ::tarvex::platform::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                      \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                              \
     const ::tarvex::platform::MessageMap* theClass::GetMessageMap() const { \
-        return GetThisMessageMap();                                 \
-    }                                                               \
+        return GetThisMessageMap();                                         \
+    }                                                                       \
     const ::tarvex::platform::MessageMap* theClass::GetThisMessageMap() {   \
-        using ThisClass = theClass;                                 \
-        using TheBaseClass = baseClass;                             \
+        using ThisClass = theClass;                                         \
+        using TheBaseClass = baseClass;                                     \
         static const ::tarvex::platform::MsgMapEntry messageEntries[] = {
-#define END_MESSAGE_MAP()                                                            \
-    { 0, 0, 0, nullptr }                                                             \
-    }                                                                                \
-    ;                                                                                \
-    static_assert(sizeof(ThisClass) > 0, "an empty table still names its class");    \
+#define END_MESSAGE_MAP()                                                                    \
+    { 0, 0, 0, nullptr }                                                                     \
+    }                                                                                        \
+    ;                                                                                        \
+    static_assert(sizeof(ThisClass) > 0, "an empty table still names its class");            \
     static const ::tarvex::platform::MessageMap messageMap{&TheBaseClass::GetThisMessageMap, \
-                                                   &messageEntries[0]};              \
-    return &messageMap;                                                              \
+                                                           &messageEntries[0]};              \
+    return &messageMap;                                                                      \
     }
 
 #define PLATFORM_MSG_ENTRY(message, code, id, kind, fn) \

@@ -335,6 +335,19 @@ struct TRACKMOUSEEVENT {
 };
 using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
 
+// ---- Keyboard shortcuts -----------------------------------------------------------
+// A table entry: the key (a virtual-key code; 'A'..'Z' and '0'..'9' are the
+// letters and digits) with its modifiers, and the command it sends.
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+
 // ---- Common controls ------------------------------------------------------------
 inline constexpr DWORD ICC_WIN95_CLASSES = 0xFF;
 struct INITCOMMONCONTROLSEX {

@@ -17,7 +17,10 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/ui/Accelerators.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/UpDownSteps.h"
 #include "platform/ui/Wnd.h"
@@ -83,6 +86,9 @@ class DialogWindow final : public NativeWindow {
 
     bool HandleKey(QKeyEvent* event) override {
         const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (RunAccelerator(event->key(), mods)) {
+            return true;
+        }
         if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
             Dispatch(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             return true;
@@ -121,7 +127,34 @@ class DialogWindow final : public NativeWindow {
 
     [[nodiscard]] bool Ended() const noexcept { return ended_; }
 
+    // The window whose modeless dialog this is (nullptr for others).
+    void SetOwner(DialogWindow* owner) noexcept { owner_ = owner; }
+
   private:
+    // A shortcut of this dialog's table, or of the dialog that owns it, sends
+    // its command to the dialog whose table has it.
+    bool RunAccelerator(int qtKey, Qt::KeyboardModifiers mods) {
+        const bool letter = qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
+        const bool digit = qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9;
+        if (!letter && !digit) {
+            return false;  // the tables hold letters and digits only
+        }
+        const KeyPress press{static_cast<WORD>(qtKey), (mods & Qt::ControlModifier) != 0,
+                             (mods & Qt::ShiftModifier) != 0, (mods & Qt::AltModifier) != 0};
+        for (DialogWindow* w = this; w != nullptr; w = w->owner_) {
+            const auto* dialog = dynamic_cast<const CDialog*>(w->Attached());
+            if (dialog == nullptr) {
+                continue;
+            }
+            if (const std::optional<WORD> command =
+                    FindAccelerator(dialog->Accelerators(), press)) {
+                w->Dispatch(WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
     LRESULT SysCommand(UINT command) {
         QWidget* w = Widget();
         switch (command) {
@@ -168,6 +201,7 @@ class DialogWindow final : public NativeWindow {
 
     QEventLoop* loop_ = nullptr;
     bool ended_ = false;
+    DialogWindow* owner_ = nullptr;
 };
 
 // ---- button ----------------------------------------------------------------------
@@ -772,6 +806,7 @@ std::unique_ptr<NativeWindow> CreateDialogWindow(const std::string& caption, DWO
     widget->setWindowFlags(flags);
     widget->setWindowModality(Qt::ApplicationModal);
     widget->resize(std::max(width, 1), std::max(height, 1));
+    window->SetOwner(dynamic_cast<DialogWindow*>(owner));
     window->Create(std::move(widget));
     window->SetText(caption);
     window->SetFont(font);
