@@ -193,6 +193,9 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
         }
         const int width = plot.right - plot.left;
         for (const double t : TimeTicks(window, TimeStep(window, width, layout.fontHeight * 6))) {
+            if (t < 0) {
+                continue;  // before the panel started: no run time there
+            }
             const int x = TimeToX(t, window, plot.left, width);
             Line(dc, x, plot.top, x, plot.bottom);
         }
@@ -247,6 +250,9 @@ void CTrendChart::PaintTimeAxis(CDC& dc, const TrendLayout& layout, const TimeWi
     const int font = layout.fontHeight;
     dc.SetTextColor(kTrendText);
     for (const double t : TimeTicks(window, TimeStep(window, width, font * 6))) {
+        if (t < 0) {
+            continue;
+        }
         const int x = TimeToX(t, window, axis.left, width);
         DrawTextIn(dc, RunTimeText(t),
                    Rect{x - font * 3, axis.top + font / 6, x + font * 3, axis.top + font * 7 / 6},

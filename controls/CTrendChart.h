@@ -54,7 +54,6 @@ inline constexpr Colour kTrendText = 0x00000000;
 inline constexpr TrendStripStyle kTrendStrips[kTrendStripCount] = {
     {"RPM", "rpm", {{TrendCurve::Rpm, kTrendRpmColour, "", 0}, {}}, 1, 1000, false},
     {"Temperature",
-     "\xC2\xB0"
      "C",
      {{TrendCurve::Temperature, kTrendTemperatureColour, "", 0}, {}},
      1,

@@ -25,6 +25,7 @@ LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
     m_strRpmAcc = RpmAccText(m_link);
     m_strProtocolVersion = ProtocolVersionText(m_link);
     UpdateData(FALSE);
+    m_trends.AppendFrame(m_link);
 
     // The component tests are for a stopped engine only. The six buttons
     // always move together, so the first one tells their state.
@@ -63,6 +64,7 @@ void CTarvexDlg::OnThrottleChange() {
     // reach here, but would wrap into a full-throttle command, so it is
     // held at 0.
     m_link.throttleCmd = static_cast<std::uint16_t>(capped < 0 ? 0 : capped);
+    m_trends.AppendCommand(m_link.throttleCmd);
 }
 
 void CTarvexDlg::OnExhaustAir() {
@@ -137,6 +139,7 @@ void CTarvexDlg::ReturnToLockedPhase() {
 
     m_link.modeCmd = wire::kModeNone;
     m_link.throttleCmd = 0;
+    m_trends.AppendCommand(0);
     m_link.testCmd = 0;
     m_link.ignPumpCmd = 0;
     m_link.rpmAccCmd = 0;

@@ -76,6 +76,7 @@ BEGIN_MESSAGE_MAP(CTarvexDlg, CDialog)
     ON_WM_SIZE()
     ON_BN_CLICKED(IDC_ENABLE_CTRL, &CTarvexDlg::OnEnableCtrl)
     ON_CBN_SELCHANGE(IDC_UPDATE_RATE, &CTarvexDlg::OnUpdateRateChange)
+    ON_ACCELERATOR(IDM_TRENDS, &CTarvexDlg::OnTrends)
 END_MESSAGE_MAP()
 // clang-format on
 
@@ -113,6 +114,7 @@ BOOL CTarvexDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
         }
     }
+    m_trends.Install(*this);
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
@@ -151,6 +153,10 @@ void CTarvexDlg::OnSysCommand(UINT id, LPARAM lParam) {
         about.DoModal();
         return;
     }
+    if ((id & 0xFFF0) == IDM_TRENDS) {
+        OnTrends();
+        return;
+    }
     CDialog::OnSysCommand(id, lParam);
 }
 
@@ -173,6 +179,7 @@ HCURSOR CTarvexDlg::OnQueryDragIcon() {
 }
 
 void CTarvexDlg::OnDestroy() {
+    m_trends.Destroy();
     CDialog::OnDestroy();
     // Nothing of the link acts after this returns: the worker honours the
     // stop at every pause and port call, and the wait ends with its thread.

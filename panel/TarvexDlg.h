@@ -11,9 +11,10 @@
 #include "controls/CColorSlider.h"
 #include "link/LinkOwner.h"
 #include "panel/PanelLogic.h"
+#include "panel/Trends.h"
 #include "panel/resource.h"
-#include "platform/ui/Afx.h"
 #include "platform/sys/WorkerThread.h"
+#include "platform/ui/Afx.h"
 #include "protocol/EcuLink.h"
 
 class CTarvexDlg : public CDialog {
@@ -88,6 +89,9 @@ class CTarvexDlg : public CDialog {
     CFont m_fontStatus;
     BOOL m_bTelemetryStale = TRUE;
 
+    // The trend window and the history it draws (Trends.cpp).
+    tarvex::panel::PanelTrends m_trends;
+
     // The link worker's thread: its stop request and its end. Declared last
     // so that it is stopped before anything it uses is destroyed, should the
     // window never have been destroyed.
@@ -132,6 +136,8 @@ class CTarvexDlg : public CDialog {
     void OnRpmAccDeltaPos(NMHDR* notification, LRESULT* result);
     void OnEnableCtrl();
     void OnUpdateRateChange();
+    // "Trends" in the system menu and Ctrl+T.
+    void OnTrends();
 
     // Proportional resizing.
     void OnSize(UINT type, int cx, int cy);

@@ -242,6 +242,8 @@ class CCmdTarget {
 // WM_COMMAND with a notification code from a control, handled as void handler().
 #define ON_CONTROL(code, id, fn) PLATFORM_MSG_ENTRY(WM_COMMAND, code, id, Void, fn)
 #define ON_COMMAND(id, fn) ON_CONTROL(0, id, fn)
+// WM_COMMAND from a keyboard shortcut of a dialog (code 1).
+#define ON_ACCELERATOR(id, fn) ON_CONTROL(1, id, fn)
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_STN_CLICKED(id, fn) ON_CONTROL(STN_CLICKED, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
