@@ -210,12 +210,8 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
             }
         }
     }
-    // The curves, 1 pixel thick at 1024 x 600 and thicker on larger windows.
-    const int thickness = std::max(1, layout.fontHeight / 14);
-    for (int c = 0; c < style.curveCount; ++c) {
-        const ScopedPen pen(dc, style.curves[c].colour);
-        DrawCurve(dc, PlanCurve(points[c], window, scale, plot), thickness);
-    }
+    // The frame goes under the curves: a value at the end of the scale
+    // lies on it and stays visible.
     {
         const ScopedPen frame(dc, kTrendMark);
         dc.MoveTo(plot.left, plot.top);
@@ -223,6 +219,12 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
         dc.LineTo(plot.right - 1, plot.bottom - 1);
         dc.LineTo(plot.left, plot.bottom - 1);
         dc.LineTo(plot.left, plot.top);
+    }
+    // The curves, 1 pixel thick at 1024 x 600 and thicker on larger windows.
+    const int thickness = std::max(1, layout.fontHeight / 14);
+    for (int c = 0; c < style.curveCount; ++c) {
+        const ScopedPen pen(dc, style.curves[c].colour);
+        DrawCurve(dc, PlanCurve(points[c], window, scale, plot), thickness);
     }
 
     // Caption: the name, then each curve's current value in its colour.

@@ -328,7 +328,7 @@ TrendLayout PlanTrendLayout(int width, int height) noexcept {
     const int pad = font / 2;
     const int labelWidth = font * 4;
     const int captionHeight = font * 3 / 2;
-    const int axisHeight = font * 5 / 2;
+    const int axisHeight = font * 3;
     const int plotLeft = pad + labelWidth;
     const int plotRight = std::max(plotLeft + 1, width - pad);
     const int stripsBottom = std::max(pad, height - axisHeight);
