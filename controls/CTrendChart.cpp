@@ -101,6 +101,16 @@ void CTrendChart::SetNow(double now) {
     Invalidate(FALSE);
 }
 
+unsigned CTrendChart::RepaintPeriodMs() const {
+    CRect client;
+    GetClientRect(&client);
+    const double runStart =
+        m_pHistory != nullptr && m_pHistory->HasFrames() ? m_pHistory->FirstFrameTime() : m_now;
+    const TrendLayout layout = PlanTrendLayout(client.Width(), client.Height());
+    const int plotWidth = layout.strips[0].plot.right - layout.strips[0].plot.left;
+    return controls::RepaintPeriodMs(WindowOf(m_span, runStart, m_now), plotWidth, 250, 2000);
+}
+
 std::string CTrendChart::StateName(std::uint32_t state) const {
     if (state < m_stateNames.size()) {
         return std::string(m_stateNames[state]);

@@ -85,6 +85,9 @@ class CTrendChart : public CWnd {
     void SetSpan(tarvex::controls::TrendSpan span);
     void SetNow(double now);
     [[nodiscard]] tarvex::controls::TrendSpan Span() const noexcept { return m_span; }
+    // How often the owner should say the time for the chart to scroll by
+    // about one pixel column: 250 ms to 2 s.
+    [[nodiscard]] unsigned RepaintPeriodMs() const;
 
   protected:
     void OnPaint();

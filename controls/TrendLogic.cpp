@@ -245,6 +245,17 @@ std::vector<double> TimeTicks(const TimeWindow& window, double step) {
     return ticks;
 }
 
+unsigned RepaintPeriodMs(const TimeWindow& window, int width, unsigned minMs,
+                         unsigned maxMs) noexcept {
+    const double seconds = window.t1 - window.t0;
+    if (width <= 0 || !(seconds > 0)) {
+        return maxMs;
+    }
+    const double perColumn = seconds * 1000 / width;
+    return static_cast<unsigned>(
+        std::clamp(perColumn, static_cast<double>(minMs), static_cast<double>(maxMs)));
+}
+
 std::string RunTimeText(double seconds) {
     const bool negative = seconds < 0;
     const auto whole = static_cast<long long>(std::floor(std::fabs(seconds) + 1e-6));

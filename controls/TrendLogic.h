@@ -176,6 +176,12 @@ struct ValueScale {
 // The multiples of `step` within the window.
 [[nodiscard]] std::vector<double> TimeTicks(const TimeWindow& window, double step);
 
+// How often a chart `width` pixels wide showing `window` needs a repaint to
+// scroll by about one pixel column, held within minMs..maxMs: a wide window
+// on a short span would otherwise repaint faster than anyone reads it.
+[[nodiscard]] unsigned RepaintPeriodMs(const TimeWindow& window, int width, unsigned minMs,
+                                       unsigned maxMs) noexcept;
+
 // Run time as the axis labels it: "0:05", "12:30", "1:02:03".
 [[nodiscard]] std::string RunTimeText(double seconds);
 

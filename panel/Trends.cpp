@@ -15,10 +15,9 @@ namespace tarvex::panel {
 
 namespace {
 
+// The chart is told the time as often as it scrolls by about a pixel
+// column; telemetry at up to 100 frames a second gains nothing from more.
 constexpr UINT_PTR kRepaintTimer = 1;
-// Ten repaints a second scroll the chart smoothly; telemetry at up to 100
-// frames a second gains nothing from more.
-constexpr UINT kRepaintMs = 100;
 
 constexpr ACCEL kPanelShortcuts[] = {{FVIRTKEY | FCONTROL, 'T', IDM_TRENDS}};
 
@@ -85,7 +84,13 @@ BOOL CTrendsDlg::OnInitDialog() {
 void CTrendsDlg::Open() {
     m_chart.SetNow(m_trends.Now());
     ShowWindow(SW_SHOW);
-    SetTimer(kRepaintTimer, kRepaintMs);
+    ArmRepaints();
+}
+
+void CTrendsDlg::ArmRepaints() {
+    if (IsWindowVisible()) {
+        SetTimer(kRepaintTimer, m_chart.RepaintPeriodMs());
+    }
 }
 
 void CTrendsDlg::Hide() {
@@ -105,6 +110,7 @@ void CTrendsDlg::OnSize(UINT type, int cx, int cy) {
     CDialog::OnSize(type, cx, cy);
     if (type != SIZE_MINIMIZED) {
         PlaceChart(cx, cy);
+        ArmRepaints();
     }
 }
 
@@ -133,6 +139,7 @@ void CTrendsDlg::OnSpanChange() {
     const int selected = m_cbSpan.GetCurSel();
     if (selected >= 0 && static_cast<std::size_t>(selected) < controls::kTrendSpanCount) {
         m_chart.SetSpan(static_cast<controls::TrendSpan>(selected));
+        ArmRepaints();
     }
 }
 

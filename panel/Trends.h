@@ -48,6 +48,8 @@ class CTrendsDlg : public CDialog {
 
   private:
     void Hide();
+    // (Re)starts the repaints at the chart's pace, while the window shows.
+    void ArmRepaints();
     void PlaceChart(int cx, int cy);
 
     const PanelTrends& m_trends;

@@ -204,6 +204,19 @@ TEST(TrendTime, StepsKeepLabelsApartAtEverySizeAndSpan) {
     EXPECT_EQ(TimeTicks(TimeWindow{-25, -1}, 10), (std::vector<double>{-20, -10}));
 }
 
+TEST(TrendTime, RepaintsComeAboutOncePerPixelColumnWithinLimits) {
+    struct Case {
+        double seconds;
+        int width;
+        unsigned ms;
+    };
+    for (const Case c : {Case{120, 900, 250}, Case{600, 900, 666}, Case{600, 300, 2000},
+                         Case{36000, 900, 2000}, Case{30, 0, 2000}}) {
+        EXPECT_EQ(RepaintPeriodMs(TimeWindow{0, c.seconds}, c.width, 250, 2000), c.ms)
+            << c.seconds << " s on " << c.width << " px";
+    }
+}
+
 TEST(TrendTime, RunTimeTexts) {
     struct Case {
         double seconds;
