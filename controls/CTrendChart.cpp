@@ -130,11 +130,16 @@ void CTrendChart::OnPaint() {
     // Drawn off screen and copied in one go, so that a repaint never shows
     // a half-drawn chart.
     CDC memory;
-    CBitmap buffer;
-    if (!memory.CreateCompatibleDC(nullptr) || !buffer.CreateCompatibleBitmap(&dc, width, height)) {
+    if (!memory.CreateCompatibleDC(nullptr)) {
         return;
     }
-    CBitmap* previousBitmap = memory.SelectObject(&buffer);
+    if (m_buffer.m_hObject != nullptr && !(m_buffer.GetSize() == CSize(width, height))) {
+        m_buffer.DeleteObject();
+    }
+    if (m_buffer.m_hObject == nullptr && !m_buffer.CreateCompatibleBitmap(&dc, width, height)) {
+        return;
+    }
+    CBitmap* previousBitmap = memory.SelectObject(&m_buffer);
     PaintInto(memory, width, height);
     dc.BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
     memory.SelectObject(previousBitmap);

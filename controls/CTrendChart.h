@@ -102,6 +102,10 @@ class CTrendChart : public CWnd {
                        const tarvex::controls::TimeWindow& window);
     [[nodiscard]] std::string StateName(std::uint32_t state) const;
 
+    // The off-screen picture, kept from paint to paint while the size stays:
+    // a fresh one each time would cost its allocation and clearing at
+    // every repaint.
+    CBitmap m_buffer;
     const tarvex::controls::TrendHistory* m_pHistory = nullptr;
     std::span<const std::string_view> m_stateNames;
     tarvex::controls::TrendSpan m_span = tarvex::controls::kDefaultTrendSpan;
