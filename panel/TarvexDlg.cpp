@@ -106,6 +106,7 @@ void CTarvexDlg::ResetReadouts() {
 BOOL CTarvexDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
+    m_trends.Install(*this);
     if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
         CString aboutText;
         LoadStringResource(IDS_ABOUTBOX, aboutText);
@@ -114,7 +115,6 @@ BOOL CTarvexDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutText);
         }
     }
-    m_trends.Install(*this);
 
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);

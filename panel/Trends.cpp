@@ -157,6 +157,7 @@ double PanelTrends::Now() const noexcept {
 
 void PanelTrends::Install(CDialog& panel) {
     if (CMenu* systemMenu = panel.GetSystemMenu(FALSE)) {
+        systemMenu->AppendMenu(MF_SEPARATOR);
         systemMenu->AppendMenu(MF_STRING, IDM_TRENDS, "Trends\tCtrl+T");
     }
     panel.SetAccelerators(kPanelShortcuts);

@@ -65,7 +65,8 @@ class PanelTrends {
     PanelTrends(const PanelTrends&) = delete;
     PanelTrends& operator=(const PanelTrends&) = delete;
 
-    // Adds "Trends" to the panel's system menu and Ctrl+T to its shortcuts.
+    // Adds a separator and "Trends" to the panel's system menu, and Ctrl+T
+    // to its shortcuts.
     void Install(CDialog& panel);
     // A valid telemetry frame arrived; the link's commanded throttle rides
     // along.
