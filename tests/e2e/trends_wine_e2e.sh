@@ -62,6 +62,7 @@ sleep 2
 client_size "$window"
 
 n=$(lines); click_at 34 38; expect_command "$n" "14 00" "Enable Ctrl"
+sleep 2   # the tiles take clicks once the panel has enabled them
 n=$(lines); click_at 34 106; expect_command "$n" "18 00" "Ready tile"
 sleep 2
 n=$(lines); click_at 34 67; expect_command "$n" "1C 00" "Start tile"
