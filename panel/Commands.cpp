@@ -27,6 +27,7 @@ LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
     m_strRpmAcc = RpmAccText(m_link);
     m_strProtocolVersion = ProtocolVersionText(m_link);
     UpdateData(FALSE);
+    m_trends.AppendFrame(m_link);
 
     // The component tests are for an engine that its controller reports
     // stopped. The six buttons always move together, so the first one tells
@@ -60,16 +61,12 @@ void CTarvexDlg::OnModeStart() {
     ChooseMode(wire::kModeStart);
 }
 
-BOOL CTarvexDlg::PreTranslateMessage(MSG* message) {
-    if (message->message != WM_KEYDOWN || message->wParam != panel::kStopKey) {
-        return CDialog::PreTranslateMessage(message);
-    }
-    // While control is enabled the Stop tile is; before "Enable Ctrl" the
-    // key does nothing, as a click on the locked tile does nothing.
+// While control is enabled the Stop tile is; before "Enable Ctrl" the key
+// does nothing, as a click on the locked tile does nothing.
+void CTarvexDlg::OnKeyboardStop() {
     if (m_btnStop.IsWindowEnabled()) {
         OnModeStop();
     }
-    return TRUE;
 }
 
 void CTarvexDlg::OnThrottleChange() {
@@ -79,6 +76,7 @@ void CTarvexDlg::OnThrottleChange() {
     // reach here, but would wrap into a full-throttle command, so it is
     // held at 0.
     m_link.throttleCmd = static_cast<std::uint16_t>(capped < 0 ? 0 : capped);
+    m_trends.AppendCommand(m_link.throttleCmd);
 }
 
 void CTarvexDlg::OnExhaustAir() {
@@ -163,6 +161,7 @@ void CTarvexDlg::ReturnToLockedPhase() {
 
     m_link.modeCmd = wire::kModeNone;
     m_link.throttleCmd = 0;
+    m_trends.AppendCommand(0);
     m_link.testCmd = 0;
     m_link.ignPumpCmd = 0;
     m_link.rpmAccCmd = 0;

@@ -124,7 +124,7 @@ inline constexpr const char* kCloseQuestionCaption = "Tarvex";
 // tiles and the stick take no keyboard input, and an operator must be able
 // to stop the engine without reaching for the mouse. It never chooses
 // anything else. Named in the About box and the README.
-inline constexpr WPARAM kStopKey = VK_F2;
+inline constexpr WORD kStopKey = VK_F2;
 
 // The layout scales every child from where it stood when the layout first
 // met it (its anchor), never from where the last layout put it: the places at

@@ -10,6 +10,17 @@
 
 using namespace tarvex;
 
+namespace {
+
+// The panel's keys: Ctrl+T opens the trend window; the keyboard Stop
+// (panel::kStopKey) chooses Stop from any focus.
+constexpr ACCEL kPanelShortcuts[] = {
+    {FVIRTKEY | FCONTROL, 'T', IDM_TRENDS},
+    {FVIRTKEY, panel::kStopKey, IDM_KEYBOARD_STOP},
+};
+
+}  // namespace
+
 CTarvexDlg::CTarvexDlg(CWnd* parent)
     : CDialog(IDD, parent),
       m_hIcon(AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME) : LoadIconResource(IDR_MAINFRAME)),
@@ -80,6 +91,8 @@ BEGIN_MESSAGE_MAP(CTarvexDlg, CDialog)
     ON_WM_SIZE()
     ON_BN_CLICKED(IDC_ENABLE_CTRL, &CTarvexDlg::OnEnableCtrl)
     ON_CBN_SELCHANGE(IDC_UPDATE_RATE, &CTarvexDlg::OnUpdateRateChange)
+    ON_ACCELERATOR(IDM_TRENDS, &CTarvexDlg::OnTrends)
+    ON_ACCELERATOR(IDM_KEYBOARD_STOP, &CTarvexDlg::OnKeyboardStop)
 END_MESSAGE_MAP()
 // clang-format on
 
@@ -109,6 +122,8 @@ void CTarvexDlg::ResetReadouts() {
 BOOL CTarvexDlg::OnInitDialog() {
     CDialog::OnInitDialog();
 
+    m_trends.Install(*this);
+    SetAccelerators(kPanelShortcuts);
     if (CMenu* systemMenu = GetSystemMenu(FALSE)) {
         AddRecordingMenuItems(*systemMenu);  // before the About entry, which ends the menu
         CString aboutText;
@@ -159,6 +174,10 @@ void CTarvexDlg::OnSysCommand(UINT id, LPARAM lParam) {
         about.DoModal();
         return;
     }
+    if ((id & 0xFFF0) == IDM_TRENDS) {
+        OnTrends();
+        return;
+    }
     if (OnRecordingCommand(id & 0xFFF0)) {
         return;
     }
@@ -184,6 +203,7 @@ HCURSOR CTarvexDlg::OnQueryDragIcon() {
 }
 
 void CTarvexDlg::OnDestroy() {
+    m_trends.Destroy();
     CDialog::OnDestroy();
     // Nothing of the link acts after this returns: the worker honours the
     // stop at every pause and port call, and the wait ends with its thread.

@@ -14,6 +14,7 @@
 #include "controls/CColorSlider.h"
 #include "link/LinkOwner.h"
 #include "panel/PanelLogic.h"
+#include "panel/Trends.h"
 #include "panel/resource.h"
 #include "platform/sys/RecordFile.h"
 #include "platform/sys/WorkerThread.h"
@@ -49,8 +50,6 @@ class CTarvexDlg : public CDialog {
     // telemetry readouts while telemetry is stale.
     void RefreshLinkStatus();
 
-    // The keyboard Stop (panel::kStopKey), from any focus.
-    BOOL PreTranslateMessage(MSG* message) override;
 
     // Recording the run (panel/Recording.cpp). Given before the window
     // opens, the file is recorded into from the start.
@@ -119,6 +118,8 @@ class CTarvexDlg : public CDialog {
     std::unique_ptr<tarvex::panel::Recording> m_recording;
     std::unique_ptr<tarvex::RecordFile> m_pendingRecordFile;
     std::string m_strPendingRecordPath;
+    // The trend window and the history it draws (Trends.cpp).
+    tarvex::panel::PanelTrends m_trends;
 
     // The link worker's thread: its stop request and its end. Declared last
     // so that it is stopped before anything it uses is destroyed, should the
@@ -153,6 +154,8 @@ class CTarvexDlg : public CDialog {
     LRESULT OnNewController(WPARAM wParam, LPARAM lParam);
     HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     void OnModeStop();
+    // The keyboard Stop (panel::kStopKey), from any focus.
+    void OnKeyboardStop();
     void OnModeReady();
     void OnModeStart();
     void OnThrottleChange();
@@ -166,6 +169,8 @@ class CTarvexDlg : public CDialog {
     void OnRpmAccDeltaPos(NMHDR* notification, LRESULT* result);
     void OnEnableCtrl();
     void OnUpdateRateChange();
+    // "Trends" in the system menu and Ctrl+T.
+    void OnTrends();
 
     // Proportional resizing.
     void OnSize(UINT type, int cx, int cy);

@@ -11,6 +11,10 @@ inline constexpr unsigned IDM_ABOUTBOX = 0x0010;
 // System-menu commands of recording the run.
 inline constexpr unsigned IDM_RECORD_START = 0x0110;
 inline constexpr unsigned IDM_RECORD_STOP = 0x0120;
+// System-menu command of the Trends entry, also sent by its shortcut Ctrl+T.
+inline constexpr unsigned IDM_TRENDS = 0x0020;
+// Command of the keyboard Stop (panel::kStopKey), from the panel's shortcuts.
+inline constexpr unsigned IDM_KEYBOARD_STOP = 0x0030;
 
 // Controls of the panel.
 inline constexpr int IDC_PORT = 1000;
@@ -45,6 +49,10 @@ inline constexpr int IDC_ENABLE_CTRL = 1034;
 inline constexpr int IDC_UPDATE_RATE = 1035;
 // What the link is doing, under the port list.
 inline constexpr int IDC_LINK_STATUS = 1036;
+
+// The trend window's controls.
+inline constexpr int IDC_TREND_SPAN = 1100;
+inline constexpr int IDC_TREND_CHART = 1101;
 
 // The About box's controls.
 inline constexpr int IDC_ABOUT_ICON = -1;

@@ -7,8 +7,10 @@
 # had used by then (less swayed by other load on the machine than the wall
 # time), resident memory once running, and CPU while maximised with readouts
 # changing 100 times a second (the panel receiving 100 telemetry frames per
-# second from tarvex-ecusim). Prints figures and their medians; checks
-# nothing.
+# second from tarvex-ecusim). The panel is measured twice: as it starts,
+# with its trend window closed ("panel"), and with the trend window opened by
+# Ctrl+T once the panel shows ("trends"), its curves redrawn as the frames
+# arrive. Prints figures and their medians; checks nothing.
 #
 # usage: measure_panel.sh <tarvex> <tarvex-ecusim> <tarvex-bare-qt-panel> [runs]
 set -euo pipefail
@@ -63,11 +65,17 @@ measure() {
     done
     shown="$(now_ns)"
     local cpu_to_shown=$(( $(cpu_ticks "$pid") * 1000 / ticks_per_second ))
-    if [[ "$name" == panel ]]; then
+    if [[ "$name" != bare ]]; then
         wait_for 100 sh -c "tail -n +$((before_lines + 1)) '$work/sim.log' | grep -q ' command '" ||
             { echo "no command frame" >&2; exit 1; }
         first_frame="$(tail -n +$((before_lines + 1)) "$work/sim.log" | grep -m1 ' command ' |
             cut -d' ' -f1)"
+    fi
+
+    if [[ "$name" == trends ]]; then
+        keys_to "$window" ctrl+t
+        visible_window_titled 'Tarvex Trends' 100 >/dev/null ||
+            { echo "Ctrl+T opened no trend window" >&2; exit 1; }
     fi
 
     sleep 3
@@ -93,7 +101,7 @@ measure() {
     start_cpu_ms[$name]+="$cpu_to_shown "
     rss_kb[$name]+="$rss "
     cpu_pct[$name]+="$cpu "
-    printf 'run %d %-5s: window shown %4d ms (CPU %4d ms), ' "$run" "$name" \
+    printf 'run %d %-6s: window shown %4d ms (CPU %4d ms), ' "$run" "$name" \
         $(((shown - started) / 1000000)) "$cpu_to_shown"
     [[ -z "$first_frame" ]] ||
         printf 'first command frame %4d ms, ' $(((first_frame - started) / 1000000))
@@ -115,19 +123,24 @@ for run in $(seq "$runs"); do
     # In turn, so that both see the same load over the whole measurement.
     measure bare '^Bare Qt panel$' "$bare"
     measure panel '^Tarvex V[0-9.]*$' "$tarvex"
+    measure trends '^Tarvex V[0-9.]*$' "$tarvex"
 done
 
 echo "medians over $runs runs:"
-for name in bare panel; do
-    printf '  %-5s: window shown %s ms (CPU %s ms), VmRSS %s MB, CPU %s%%\n' "$name" \
+for name in bare panel trends; do
+    printf '  %-6s: window shown %s ms (CPU %s ms), VmRSS %s MB, CPU %s%%\n' "$name" \
         "$(median <<<"${shown_ms[$name]}")" "$(median <<<"${start_cpu_ms[$name]}")" \
         "$(awk -v k="$(median <<<"${rss_kb[$name]}")" 'BEGIN { printf "%.1f", k / 1024 }')" \
         "$(median <<<"${cpu_pct[$name]}")"
 done
-awk -v ps="$(median <<<"${shown_ms[panel]}")" -v bs="$(median <<<"${shown_ms[bare]}")" \
-    -v pr="$(median <<<"${rss_kb[panel]}")" -v br="$(median <<<"${rss_kb[bare]}")" \
-    -v pc="$(median <<<"${start_cpu_ms[panel]}")" -v bc="$(median <<<"${start_cpu_ms[bare]}")" \
-    -v pu="$(median <<<"${cpu_pct[panel]}")" -v bu="$(median <<<"${cpu_pct[bare]}")" \
-    'BEGIN { printf "  panel against bare: start %.2fx (CPU to shown %.2fx), memory %+.1f MB, CPU %.2fx\n",
-             ps / bs, pc / bc, (pr - br) / 1024, pu / bu }'
+against_bare() {  # <name>
+    awk -v ps="$(median <<<"${shown_ms[$1]}")" -v bs="$(median <<<"${shown_ms[bare]}")" \
+        -v pr="$(median <<<"${rss_kb[$1]}")" -v br="$(median <<<"${rss_kb[bare]}")" \
+        -v pc="$(median <<<"${start_cpu_ms[$1]}")" -v bc="$(median <<<"${start_cpu_ms[bare]}")" \
+        -v pu="$(median <<<"${cpu_pct[$1]}")" -v bu="$(median <<<"${cpu_pct[bare]}")" -v n="$1" \
+        'BEGIN { printf "  %-6s against bare: start %.2fx (CPU to shown %.2fx), memory %+.1f MB, CPU %.2fx\n",
+                 n, ps / bs, pc / bc, (pr - br) / 1024, pu / bu }'
+}
+against_bare panel
+against_bare trends
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -118,7 +118,7 @@ platform::DialogTemplate AboutTemplate() {
         Item("Static", "#128", IDC_ABOUT_ICON, 11, 17, 20, 20, WS_CHILD | WS_VISIBLE | SS_ICON),
         Item("Static", "Tarvex Version 1.0", IDC_ABOUT_TEXT, 40, 10, 119, 8,
              WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX),
-        // The one key that commands the engine (CTarvexDlg::PreTranslateMessage).
+        // The one key that commands the engine (panel::kStopKey).
         Item("Static", "F2: Stop, while control is enabled", IDC_ABOUT_KEYS, 40, 24, 134, 8,
              WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX),
         Item("Button", "OK", IDOK, 178, 7, 50, 16,

@@ -1,6 +1,7 @@
 // Dialogs: templates as data, data exchange and the modal loop.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,28 @@ class CDialog : public CWnd {
     CDialog() = default;
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
     CDialog(const tarvex::platform::DialogTemplate& tmpl, CWnd* parent);
+    ~CDialog() override;  // ends a modeless dialog's window
 
     virtual INT_PTR DoModal();  // -1 when the template is missing
+    // A modeless dialog: creates the window and its controls from the
+    // template (the one given at construction when templateId is 0), sends
+    // WM_INITDIALOG and returns; the window shows when its template has
+    // WS_VISIBLE or on ShowWindow. It is owned by `parent` (else by the
+    // application's main window), stays above it and takes input while the
+    // owner runs its modal loop. FALSE when the template is missing or the
+    // window exists. It ends with DestroyWindow, which its owner's end also
+    // brings about; Esc and the close box call OnCancel as in a modal
+    // dialog, which a modeless dialog overrides to hide or destroy itself.
+    virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    BOOL DestroyWindow() override;
+    [[nodiscard]] bool IsModeless() const noexcept { return m_bModeless; }
+
+    // Keyboard shortcuts: while this dialog or a modeless dialog it owns is
+    // the active window, a key of the table sends this dialog WM_COMMAND
+    // with the entry's command id and code 1, whichever control has the
+    // focus. Replaces any earlier table.
+    void SetAccelerators(std::span<const ACCEL> table);
+    [[nodiscard]] std::span<const ACCEL> Accelerators() const noexcept { return m_accelerators; }
     void EndDialog(int result);
     virtual BOOL OnInitDialog();  // init data, then UpdateData(FALSE); TRUE
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
@@ -62,6 +83,8 @@ class CDialog : public CWnd {
 
   private:
     const tarvex::platform::DialogTemplate* m_pTemplate = nullptr;  // when given directly
+    bool m_bModeless = false;
+    std::vector<ACCEL> m_accelerators;
 };
 
 // Ends every dialog that runs modally, the innermost first, each as

@@ -178,29 +178,29 @@ class CCmdTarget {
     static const tarvex::platform::MessageMap* GetThisMessageMap();
 };
 
-#define DECLARE_MESSAGE_MAP()                                 \
-  protected:                                                  \
+#define DECLARE_MESSAGE_MAP()                                         \
+  protected:                                                          \
     static const ::tarvex::platform::MessageMap* GetThisMessageMap(); \
-                                                              \
-  public:                                                     \
+                                                                      \
+  public:                                                             \
     [[nodiscard]] const ::tarvex::platform::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                      \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                              \
     const ::tarvex::platform::MessageMap* theClass::GetMessageMap() const { \
-        return GetThisMessageMap();                                 \
-    }                                                               \
+        return GetThisMessageMap();                                         \
+    }                                                                       \
     const ::tarvex::platform::MessageMap* theClass::GetThisMessageMap() {   \
-        using ThisClass = theClass;                                 \
-        using TheBaseClass = baseClass;                             \
+        using ThisClass = theClass;                                         \
+        using TheBaseClass = baseClass;                                     \
         static const ::tarvex::platform::MsgMapEntry messageEntries[] = {
-#define END_MESSAGE_MAP()                                                            \
-    { 0, 0, 0, nullptr }                                                             \
-    }                                                                                \
-    ;                                                                                \
-    static_assert(sizeof(ThisClass) > 0, "an empty table still names its class");    \
+#define END_MESSAGE_MAP()                                                                    \
+    { 0, 0, 0, nullptr }                                                                     \
+    }                                                                                        \
+    ;                                                                                        \
+    static_assert(sizeof(ThisClass) > 0, "an empty table still names its class");            \
     static const ::tarvex::platform::MessageMap messageMap{&TheBaseClass::GetThisMessageMap, \
-                                                   &messageEntries[0]};              \
-    return &messageMap;                                                              \
+                                                           &messageEntries[0]};              \
+    return &messageMap;                                                                      \
     }
 
 #define PLATFORM_MSG_ENTRY(message, code, id, kind, fn) \
@@ -242,6 +242,8 @@ class CCmdTarget {
 // WM_COMMAND with a notification code from a control, handled as void handler().
 #define ON_CONTROL(code, id, fn) PLATFORM_MSG_ENTRY(WM_COMMAND, code, id, Void, fn)
 #define ON_COMMAND(id, fn) ON_CONTROL(0, id, fn)
+// WM_COMMAND from a keyboard shortcut of a dialog (code 1).
+#define ON_ACCELERATOR(id, fn) ON_CONTROL(1, id, fn)
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_STN_CLICKED(id, fn) ON_CONTROL(STN_CLICKED, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)

@@ -78,19 +78,10 @@ struct SIZE {
     LONG cy;
 };
 
-// A message on its way to a window, as a dialog's PreTranslateMessage sees
-// it before the window with the keyboard focus does.
-struct MSG {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-// Virtual-key codes of the function keys (WM_KEYDOWN's wParam).
-inline constexpr WPARAM VK_F1 = 0x70;
-inline constexpr WPARAM VK_F2 = 0x71;
-inline constexpr WPARAM VK_F12 = 0x7B;
+// Virtual-key codes of the function keys (an accelerator's key).
+inline constexpr WORD VK_F1 = 0x70;
+inline constexpr WORD VK_F2 = 0x71;
+inline constexpr WORD VK_F12 = 0x7B;
 
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
     return static_cast<LPARAM>(static_cast<std::uint32_t>(lo) |
@@ -348,6 +339,19 @@ struct TRACKMOUSEEVENT {
     DWORD dwHoverTime;
 };
 using LPTRACKMOUSEEVENT = TRACKMOUSEEVENT*;
+
+// ---- Keyboard shortcuts -----------------------------------------------------------
+// A table entry: the key (a virtual-key code; 'A'..'Z' and '0'..'9' are the
+// letters and digits) with its modifiers, and the command it sends.
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
 
 // ---- Common controls ------------------------------------------------------------
 inline constexpr DWORD ICC_WIN95_CLASSES = 0xFF;

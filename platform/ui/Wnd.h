@@ -43,10 +43,6 @@ class CWnd : public CCmdTarget {
     HWND UnsubclassWindow();
     BOOL Attach(HWND window) { return SubclassWindow(window); }
     HWND Detach() { return UnsubclassWindow(); }
-    // Sees a keyboard message for this dialog or any of its children before
-    // the window with the focus does (while the dialog runs modally); TRUE
-    // when it was handled and must go no further. The default lets it pass.
-    virtual BOOL PreTranslateMessage(MSG* message);
     virtual BOOL DestroyWindow();
 
     // Identity and family.

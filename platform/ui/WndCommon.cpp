@@ -61,10 +61,6 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) {
-    return FALSE;
-}
-
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const platform::MsgMapEntry* entry = platform::FindMessageEntry(
         GetMessageMap(), message, platform::KeyOf(message, wParam, lParam));

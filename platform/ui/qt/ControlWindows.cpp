@@ -17,7 +17,10 @@
 #include <cctype>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "platform/ui/Accelerators.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/UpDownSteps.h"
 #include "platform/ui/Wnd.h"
@@ -45,15 +48,6 @@ QString WithoutMnemonics(const std::string& text) {
 
 // ---- dialog -----------------------------------------------------------------------
 
-// The virtual-key code of a function key (F1 to F12); 0 for every other key,
-// which the dialog's own keys (Esc, Enter, Alt+Space) and the controls handle.
-WPARAM VirtualKeyOf(const QKeyEvent& event) {
-    const int key = event.key();
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
-        return VK_F1 + static_cast<WPARAM>(key - Qt::Key_F1);
-    }
-    return 0;
-}
 
 class DialogWindow final : public NativeWindow {
   public:
@@ -92,15 +86,10 @@ class DialogWindow final : public NativeWindow {
     }
 
     bool HandleKey(QKeyEvent* event) override {
-        // The dialog sees the key first, whichever of its windows has the
-        // focus, as a modal dialog's PreTranslateMessage does.
-        if (const WPARAM key = VirtualKeyOf(*event); key != 0 && Attached() != nullptr) {
-            MSG message{this, WM_KEYDOWN, key, 0};
-            if (Attached()->PreTranslateMessage(&message) != FALSE) {
-                return true;
-            }
-        }
         const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (RunAccelerator(event->key(), mods)) {
+            return true;
+        }
         if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
             Dispatch(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             return true;
@@ -139,7 +128,38 @@ class DialogWindow final : public NativeWindow {
 
     [[nodiscard]] bool Ended() const noexcept { return ended_; }
 
+    // The window whose modeless dialog this is (nullptr for others).
+    void SetOwner(DialogWindow* owner) noexcept { owner_ = owner; }
+
   private:
+    // A shortcut of this dialog's table, or of the dialog that owns it, sends
+    // its command to the dialog whose table has it.
+    bool RunAccelerator(int qtKey, Qt::KeyboardModifiers mods) {
+        const bool letter = qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
+        const bool digit = qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9;
+        const bool function = qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12;
+        if (!letter && !digit && !function) {
+            return false;  // the tables hold letters, digits and function keys only
+        }
+        // Letters and digits are their own virtual-key codes; F1..F12 follow VK_F1.
+        const WORD key = function ? static_cast<WORD>(VK_F1 + (qtKey - Qt::Key_F1))
+                                  : static_cast<WORD>(qtKey);
+        const KeyPress press{key, (mods & Qt::ControlModifier) != 0,
+                             (mods & Qt::ShiftModifier) != 0, (mods & Qt::AltModifier) != 0};
+        for (DialogWindow* w = this; w != nullptr; w = w->owner_) {
+            const auto* dialog = dynamic_cast<const CDialog*>(w->Attached());
+            if (dialog == nullptr) {
+                continue;
+            }
+            if (const std::optional<WORD> command =
+                    FindAccelerator(dialog->Accelerators(), press)) {
+                w->Dispatch(WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+                return true;
+            }
+        }
+        return false;
+    }
+
     LRESULT SysCommand(UINT command) {
         QWidget* w = Widget();
         switch (command) {
@@ -186,6 +206,7 @@ class DialogWindow final : public NativeWindow {
 
     QEventLoop* loop_ = nullptr;
     bool ended_ = false;
+    DialogWindow* owner_ = nullptr;
 };
 
 // ---- button ----------------------------------------------------------------------
@@ -817,6 +838,7 @@ std::unique_ptr<NativeWindow> CreateDialogWindow(const std::string& caption, DWO
     widget->setWindowFlags(flags);
     widget->setWindowModality(Qt::ApplicationModal);
     widget->resize(std::max(width, 1), std::max(height, 1));
+    window->SetOwner(dynamic_cast<DialogWindow*>(owner));
     window->Create(std::move(widget));
     window->SetText(caption);
     window->SetFont(font);

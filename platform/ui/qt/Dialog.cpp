@@ -4,10 +4,12 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QWidget>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/ui/Resources.h"
+#include "platform/ui/WinApp.h"
 #include "platform/ui/qt/NativeWindow.h"
 
 using namespace tarvex;
@@ -72,40 +74,150 @@ bool EndAllModalDialogs(int result) {
     return !running.empty();
 }
 
+namespace {
+
+// The dialog windows that run without a modal loop, each owned here from
+// Create to DestroyWindow or to the end of the window that owns it.
+struct ModelessEntry {
+    std::unique_ptr<platform::NativeWindow> window;
+    HWND owner = nullptr;
+};
+std::vector<ModelessEntry> g_modeless;
+
+// The window of a template with its controls, each given the template's font.
+std::unique_ptr<platform::NativeWindow> BuildDialogWindow(const platform::DialogTemplate& tmpl,
+                                                          HWND owner) {
+    // The window and every control hold their own reference to the font.
+    CFont font;
+    const LOGFONT lf = platform::TemplateLogFont(tmpl);
+    font.CreateFontIndirect(&lf);
+    const platform::DialogBaseUnits units = platform::BaseUnitsOf(font.m_hObject);
+    std::unique_ptr<platform::NativeWindow> window = platform::CreateDialogWindow(
+        tmpl.caption, tmpl.style, tmpl.exStyle, platform::DialogXToPixels(tmpl.cx, units),
+        platform::DialogYToPixels(tmpl.cy, units), font.m_hObject, owner);
+    for (const platform::DialogItemTemplate& item : tmpl.items) {
+        const RECT px = platform::DialogRectToPixels(item.x, item.y, item.cx, item.cy, units);
+        platform::CreateControl(*window, item.className, item.text, item.id, item.style,
+                                item.exStyle, px, font.m_hObject, TemplateIcon(item));
+    }
+    return window;
+}
+
+// Gives the focus to the first enabled, visible tab stop, as a dialog's
+// WM_INITDIALOG asks for when it returns non-zero.
+void FocusFirstTabStop(platform::NativeWindow& window) {
+    for (platform::NativeWindow* c = window.FirstChild(); c != nullptr; c = c->NextSibling()) {
+        if ((c->Style() & (WS_TABSTOP | WS_DISABLED)) == WS_TABSTOP &&
+            (c->Style() & WS_VISIBLE) != 0 && c->Widget() != nullptr) {
+            c->Widget()->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+}
+
+// Ends one modeless dialog window: the dialogs it owns first, then
+// WM_DESTROY to it and its controls, then the window, which detaches the
+// objects attached to it.
+void DestroyModelessEntry(std::vector<ModelessEntry>::iterator entry);
+
+// Ends the modeless dialogs owned by `owner`, before the owner's widget goes
+// and takes their widgets with it.
+void DestroyModelessOwnedBy(HWND owner) {
+    for (;;) {
+        const auto entry =
+            std::find_if(g_modeless.begin(), g_modeless.end(),
+                         [owner](const ModelessEntry& e) { return e.owner == owner; });
+        if (entry == g_modeless.end()) {
+            return;
+        }
+        DestroyModelessEntry(entry);
+    }
+}
+
+void DestroyModelessEntry(std::vector<ModelessEntry>::iterator entry) {
+    std::unique_ptr<platform::NativeWindow> window = std::move(entry->window);
+    g_modeless.erase(entry);
+    DestroyModelessOwnedBy(window.get());
+    window->SendDestroy();
+    window.reset();
+}
+
+HWND DefaultOwner(CWnd* parent, const CWnd* self) {
+    if (parent != nullptr) {
+        return parent->m_hWnd;
+    }
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd != self
+               ? app->m_pMainWnd->m_hWnd
+               : nullptr;
+}
+
+}  // namespace
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    const platform::DialogTemplate* tmpl =
+        templateId == 0 ? m_pTemplate : platform::FindDialogTemplate(templateId);
+    if (tmpl == nullptr || m_hWnd != nullptr) {
+        return FALSE;
+    }
+    if (templateId != 0) {
+        m_nIDTemplate = templateId;
+    }
+    m_pParentWnd = parent;
+    const HWND owner = DefaultOwner(parent, this);
+    std::unique_ptr<platform::NativeWindow> window = BuildDialogWindow(*tmpl, owner);
+    // Input reaches it while its owner waits in a modal loop: a window owned
+    // by the modal one is not blocked by it.
+    window->Widget()->setWindowModality(Qt::NonModal);
+    m_pTemplate = tmpl;
+    m_bModeless = true;
+    platform::NativeWindow& native = *window;
+    g_modeless.push_back(ModelessEntry{std::move(window), owner});
+    SubclassWindow(&native);
+    if (SendMessage(WM_INITDIALOG) != 0) {
+        FocusFirstTabStop(native);
+    }
+    if ((tmpl->style & WS_VISIBLE) != 0 && native.Widget() != nullptr) {
+        native.Widget()->show();
+    }
+    return TRUE;
+}
+
+CDialog::~CDialog() {
+    DestroyWindow();
+}
+
+BOOL CDialog::DestroyWindow() {
+    HWND window = m_hWnd;
+    const auto entry = std::find_if(g_modeless.begin(), g_modeless.end(), [window](const auto& e) {
+        return window != nullptr && e.window.get() == window;
+    });
+    if (entry == g_modeless.end()) {
+        return CWnd::DestroyWindow();
+    }
+    DestroyModelessEntry(entry);
+    m_bModeless = false;
+    return TRUE;
+}
+
+void CDialog::SetAccelerators(std::span<const ACCEL> table) {
+    m_accelerators.assign(table.begin(), table.end());
+}
+
 INT_PTR CDialog::DoModal() {
     const platform::DialogTemplate* tmpl =
         m_pTemplate != nullptr ? m_pTemplate : platform::FindDialogTemplate(m_nIDTemplate);
     if (tmpl == nullptr || m_hWnd != nullptr) {
         return -1;
     }
-    // The dialog's font lives as long as the window; every control gets it.
-    CFont font;
-    const LOGFONT lf = platform::TemplateLogFont(*tmpl);
-    font.CreateFontIndirect(&lf);
-    const platform::DialogBaseUnits units = platform::BaseUnitsOf(font.m_hObject);
-
     HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
-    std::unique_ptr<platform::NativeWindow> window = platform::CreateDialogWindow(
-        tmpl->caption, tmpl->style, tmpl->exStyle, platform::DialogXToPixels(tmpl->cx, units),
-        platform::DialogYToPixels(tmpl->cy, units), font.m_hObject, owner);
-    for (const platform::DialogItemTemplate& item : tmpl->items) {
-        const RECT px = platform::DialogRectToPixels(item.x, item.y, item.cx, item.cy, units);
-        platform::CreateControl(*window, item.className, item.text, item.id, item.style,
-                                item.exStyle, px, font.m_hObject, TemplateIcon(item));
-    }
+    std::unique_ptr<platform::NativeWindow> window = BuildDialogWindow(*tmpl, owner);
     m_pTemplate = tmpl;
     m_nModalResult = -1;
     SubclassWindow(window.get());
 
-    const LRESULT focusDefault = SendMessage(WM_INITDIALOG);
-    if (focusDefault != 0) {
-        for (platform::NativeWindow* c = window->FirstChild(); c != nullptr; c = c->NextSibling()) {
-            if ((c->Style() & (WS_TABSTOP | WS_DISABLED)) == WS_TABSTOP &&
-                (c->Style() & WS_VISIBLE) != 0 && c->Widget() != nullptr) {
-                c->Widget()->setFocus(Qt::TabFocusReason);
-                break;
-            }
-        }
+    if (SendMessage(WM_INITDIALOG) != 0) {
+        FocusFirstTabStop(*window);
     }
     // A modal dialog is always shown, with or without WS_VISIBLE in its
     // template: a hidden one would hold its owner in a loop that no input
@@ -121,6 +233,7 @@ INT_PTR CDialog::DoModal() {
     }
 
     window->SendDestroy();
+    DestroyModelessOwnedBy(window.get());
     window.reset();  // detaches this object and every attached control
     m_hWnd = nullptr;
     return m_nModalResult;

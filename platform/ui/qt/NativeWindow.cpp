@@ -489,8 +489,19 @@ bool NativeWindow::EnabledWithAncestors() const {
 bool NativeWindow::UnderForeignModal() const {
     // While a dialog or message box waits for an answer, the windows under
     // it, its owner among them, take no input.
+    // A modeless window owned by the waiting one is above it and takes
+    // input as the waiting one does.
     const QWidget* modal = QApplication::activeModalWidget();
-    return modal != nullptr && widget_ != nullptr && modal != widget_->window();
+    if (modal == nullptr || widget_ == nullptr) {
+        return false;
+    }
+    for (const QWidget* w = widget_->window(); w != nullptr;
+         w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
+        if (w == modal) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool NativeWindow::HandleMouse(QMouseEvent* event) {

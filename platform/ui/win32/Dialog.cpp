@@ -1,8 +1,10 @@
 #include "platform/ui/Dialog.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/ui/Accelerators.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/win32/DialogTemplateBuilder.h"
@@ -61,60 +63,118 @@ platform::DialogBaseUnits BaseUnitsOf(HWND window) {
     return platform::BaseUnitsFromMetrics(letters.cx, metrics.tmHeight);
 }
 
-}  // namespace
-
-namespace {
-
-// The dialogs running modally on this thread, innermost last, and the
-// message filter that shows their keyboard messages to the innermost one.
-// The system's modal loop offers every message to the thread's
-// WH_MSGFILTER hooks (code MSGF_DIALOGBOX) before its dialog manager sees it
-// ("MessageProc callback function", "CallMsgFilterW", Microsoft Learn), which
-// is where a dialog's PreTranslateMessage belongs.
-thread_local std::vector<CDialog*> t_modalDialogs;
-thread_local HHOOK t_messageFilter = nullptr;
-
-bool IsKeyboardMessage(UINT message) {
-    return message >= WM_KEYFIRST && message <= WM_KEYLAST;
+// The owner a dialog gets: its parent, else the application's main window
+// when that is another window.
+HWND OwnerOf(CWnd* parent, const CWnd* self) {
+    if (parent != nullptr) {
+        return parent->m_hWnd;
+    }
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->m_pMainWnd != nullptr && app->m_pMainWnd != self
+               ? app->m_pMainWnd->m_hWnd
+               : nullptr;
 }
 
-LRESULT CALLBACK DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == MSGF_DIALOGBOX && !t_modalDialogs.empty()) {
-        MSG* message = reinterpret_cast<MSG*>(lParam);
-        CDialog* dialog = t_modalDialogs.back();
-        HWND window = dialog->m_hWnd;
-        if (message != nullptr && window != nullptr && IsKeyboardMessage(message->message) &&
-            (message->hwnd == window || ::IsChild(window, message->hwnd) != FALSE) &&
-            dialog->PreTranslateMessage(message) != FALSE) {
-            return 1;
-        }
-    }
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+// ---- Keyboard shortcuts ---------------------------------------------------------
+//
+// The system's dialog loop hands every message to the thread's message
+// filter hooks (MSGF_DIALOGBOX) before the dialog sees it; one hook there
+// finds the shortcuts of the dialogs that have a table, in every dialog
+// loop of the thread. The dialogs with tables live on the UI thread only.
+
+std::vector<CDialog*> g_withAccelerators;
+HHOOK g_filterHook = nullptr;
+
+bool IsDown(int virtualKey) {
+    return (::GetKeyState(virtualKey) & 0x8000) != 0;
 }
 
-// Shows keyboard messages to `dialog` while it runs modally; the filter is
-// removed when the outermost modal dialog ends.
-class ModalMessageFilter {
-  public:
-    explicit ModalMessageFilter(CDialog* dialog) {
-        t_modalDialogs.push_back(dialog);
-        if (t_messageFilter == nullptr) {
-            t_messageFilter = ::SetWindowsHookExW(WH_MSGFILTER, &DialogMessageFilter, nullptr,
-                                                  ::GetCurrentThreadId());
+// The dialog whose table holds the press: the dialog of the window that has
+// the focus, or the dialog that owns that one.
+bool RunAccelerator(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
+        return false;
+    }
+    const platform::KeyPress press{static_cast<WORD>(msg.wParam), IsDown(VK_CONTROL),
+                                   IsDown(VK_SHIFT), IsDown(VK_MENU)};
+    HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
+    for (HWND window = root; window != nullptr; window = ::GetWindow(window, GW_OWNER)) {
+        for (CDialog* dialog : g_withAccelerators) {
+            if (dialog->m_hWnd != window) {
+                continue;
+            }
+            if (const auto command = platform::FindAccelerator(dialog->Accelerators(), press)) {
+                ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+                return true;
+            }
         }
     }
-    ModalMessageFilter(const ModalMessageFilter&) = delete;
-    ModalMessageFilter& operator=(const ModalMessageFilter&) = delete;
-    ~ModalMessageFilter() {
-        t_modalDialogs.pop_back();
-        if (t_modalDialogs.empty() && t_messageFilter != nullptr) {
-            ::UnhookWindowsHookEx(t_messageFilter);
-            t_messageFilter = nullptr;
-        }
+    return false;
+}
+
+LRESULT CALLBACK MessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == MSGF_DIALOGBOX && lParam != 0 &&
+        RunAccelerator(*reinterpret_cast<const MSG*>(lParam))) {
+        return 1;  // taken: the dialog does not see the key
     }
-};
+    return ::CallNextHookEx(g_filterHook, code, wParam, lParam);
+}
 
 }  // namespace
+
+void CDialog::SetAccelerators(std::span<const ACCEL> table) {
+    m_accelerators.assign(table.begin(), table.end());
+    std::erase(g_withAccelerators, this);
+    if (!m_accelerators.empty()) {
+        g_withAccelerators.push_back(this);
+    }
+    if (g_filterHook == nullptr && !g_withAccelerators.empty()) {
+        g_filterHook =
+            ::SetWindowsHookExW(WH_MSGFILTER, &MessageFilter, nullptr, ::GetCurrentThreadId());
+    }
+}
+
+// ---- Modeless dialogs -------------------------------------------------------------
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    const platform::DialogTemplate* tmpl =
+        templateId == 0 ? m_pTemplate : platform::FindDialogTemplate(templateId);
+    if (tmpl == nullptr || m_hWnd != nullptr) {
+        return FALSE;
+    }
+    if (templateId != 0) {
+        m_nIDTemplate = templateId;
+    }
+    const std::vector<std::uint32_t> bytes = platform::BuildDialogTemplate(*tmpl);
+    m_pTemplate = tmpl;
+    m_pParentWnd = parent;
+    m_bModeless = true;
+    // The window attaches to this object in its WM_INITDIALOG, before the
+    // call returns; the system's dialog loop of the owner dispatches its
+    // messages.
+    HWND window = ::CreateDialogIndirectParamW(
+        ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
+        OwnerOf(parent, this), &platform::DialogProcedure, reinterpret_cast<LPARAM>(this));
+    if (window == nullptr) {
+        m_bModeless = false;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+CDialog::~CDialog() {
+    std::erase(g_withAccelerators, this);
+    DestroyWindow();
+}
+
+// The system destroys the windows a window owns along with it.
+BOOL CDialog::DestroyWindow() {
+    if (!m_bModeless || m_hWnd == nullptr) {
+        return CWnd::DestroyWindow();
+    }
+    m_bModeless = false;
+    return ::DestroyWindow(m_hWnd);
+}
 
 // The system's modal loop runs the dialog; a dialog without a parent is
 // owned by the application's main window (when that is another window), so
@@ -129,12 +189,7 @@ INT_PTR CDialog::DoModal() {
     m_pTemplate = tmpl;
     m_nModalResult = -1;
 
-    HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
-    if (owner == nullptr && AfxGetApp() != nullptr && AfxGetApp()->m_pMainWnd != nullptr &&
-        AfxGetApp()->m_pMainWnd != this) {
-        owner = AfxGetApp()->m_pMainWnd->m_hWnd;
-    }
-    const ModalMessageFilter filter(this);
+    const HWND owner = OwnerOf(m_pParentWnd, this);
     const INT_PTR result = ::DialogBoxIndirectParamW(
         ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
         &platform::DialogProcedure, reinterpret_cast<LPARAM>(this));

@@ -1,0 +1,382 @@
+#include "controls/TrendLogic.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace tarvex::controls {
+
+// ---- TrendSeries ------------------------------------------------------------------
+
+TrendSeries::TrendSeries(double gapAfter, std::size_t fineCapacity, std::size_t coarseCapacity,
+                         double firstBucketWidth)
+    : gapAfter_(gapAfter),
+      fineCapacity_(std::max<std::size_t>(fineCapacity, 1)),
+      coarseCapacity_(std::max<std::size_t>(coarseCapacity, 2)),
+      bucketWidth_(firstBucketWidth > 0 ? firstBucketWidth : 1.0) {}
+
+void TrendSeries::Append(double t, float value) {
+    if (count_ > 0 && t < lastTime_) {
+        t = lastTime_;
+    }
+    const bool gap = count_ == 0 || t - lastTime_ > gapAfter_;
+    const TrendPoint sample{t, value, value, gap};
+    if (fine_.size() < fineCapacity_) {
+        fine_.push_back(sample);
+    } else {
+        fine_[fineHead_] = sample;
+        fineHead_ = (fineHead_ + 1) % fineCapacity_;
+    }
+    AppendCoarse(sample);
+    if (count_ == 0) {
+        firstTime_ = t;
+    }
+    ++count_;
+    lastTime_ = t;
+    lastValue_ = value;
+}
+
+void TrendSeries::AppendCoarse(const TrendPoint& sample) {
+    if (!coarse_.empty() && !sample.breakBefore &&
+        std::floor(coarse_.back().t / bucketWidth_) == std::floor(sample.t / bucketWidth_)) {
+        TrendPoint& bucket = coarse_.back();
+        bucket.lo = std::min(bucket.lo, sample.lo);
+        bucket.hi = std::max(bucket.hi, sample.hi);
+        return;
+    }
+    coarse_.push_back(sample);
+    if (coarse_.size() > coarseCapacity_) {
+        MergeCoarsePairs();
+    }
+}
+
+// Doubles the bucket width and merges the buckets that now share one. A gap
+// inside a merged bucket becomes a gap before it, so that a lost stretch of
+// telemetry stays visible however far the run is compressed.
+void TrendSeries::MergeCoarsePairs() {
+    bucketWidth_ *= 2;
+    std::vector<TrendPoint> merged;
+    merged.reserve(coarse_.size() / 2 + 1);
+    for (const TrendPoint& point : coarse_) {
+        if (!merged.empty() &&
+            std::floor(merged.back().t / bucketWidth_) == std::floor(point.t / bucketWidth_)) {
+            TrendPoint& bucket = merged.back();
+            bucket.lo = std::min(bucket.lo, point.lo);
+            bucket.hi = std::max(bucket.hi, point.hi);
+            bucket.breakBefore = bucket.breakBefore || point.breakBefore;
+        } else {
+            merged.push_back(point);
+        }
+    }
+    coarse_ = std::move(merged);
+}
+
+std::vector<TrendPoint> TrendSeries::Points(double t0, double t1) const {
+    std::vector<TrendPoint> out;
+    if (fine_.empty()) {
+        return out;
+    }
+    const TrendPoint& oldestFine = fine_[fineHead_];
+    const bool fineReaches = count_ == fine_.size() || oldestFine.t <= t0;
+    if (fineReaches) {
+        // The ring in time order is [head, end) then [0, head).
+        const auto take = [&](auto first, auto last) {
+            const auto from = std::lower_bound(
+                first, last, t0, [](const TrendPoint& p, double t) { return p.t < t; });
+            for (auto it = from; it != last && it->t <= t1; ++it) {
+                out.push_back(*it);
+            }
+        };
+        take(fine_.begin() + static_cast<std::ptrdiff_t>(fineHead_), fine_.end());
+        take(fine_.begin(), fine_.begin() + static_cast<std::ptrdiff_t>(fineHead_));
+        return out;
+    }
+    const auto from = std::lower_bound(coarse_.begin(), coarse_.end(), t0,
+                                       [](const TrendPoint& p, double t) { return p.t < t; });
+    for (auto it = from; it != coarse_.end() && it->t <= t1; ++it) {
+        out.push_back(*it);
+    }
+    return out;
+}
+
+// ---- TrendHistory ------------------------------------------------------------------
+
+TrendHistory::TrendHistory(double gapAfter) {
+    series_.reserve(kTrendCurveCount);
+    for (std::size_t i = 0; i < kTrendCurveCount; ++i) {
+        // The commanded throttle is the panel's own: it is known between
+        // frames too, so it has no gaps.
+        const bool own = i == static_cast<std::size_t>(TrendCurve::ThrottleCommanded);
+        series_.emplace_back(own ? std::numeric_limits<double>::infinity() : gapAfter);
+    }
+}
+
+void TrendHistory::AppendFrame(double t, const TrendFrame& frame) {
+    const auto put = [&](TrendCurve curve, double value) {
+        series_[static_cast<std::size_t>(curve)].Append(t, static_cast<float>(value));
+    };
+    put(TrendCurve::Rpm, frame.rpm);
+    put(TrendCurve::Temperature, frame.temperatureC);
+    put(TrendCurve::ThrottleReported, frame.throttlePercent);
+    put(TrendCurve::ThrottleCommanded, frame.commandedPercent);
+    put(TrendCurve::PumpVoltage, frame.pumpVolts);
+    if (!hasFrames_ || marks_.empty() || marks_.back().state != frame.engineState) {
+        if (marks_.size() >= kMarkCapacity) {
+            marks_.erase(marks_.begin());
+        }
+        marks_.push_back(StateMark{t, frame.engineState});
+    }
+    if (!hasFrames_) {
+        hasFrames_ = true;
+        firstFrame_ = t;
+    }
+}
+
+void TrendHistory::AppendCommand(double t, double commandedPercent) {
+    series_[static_cast<std::size_t>(TrendCurve::ThrottleCommanded)].Append(
+        t, static_cast<float>(commandedPercent));
+}
+
+// ---- Spans, scales and ticks --------------------------------------------------------
+
+std::string_view TrendSpanName(TrendSpan span) noexcept {
+    switch (span) {
+        case TrendSpan::Seconds30:
+            return "30 s";
+        case TrendSpan::Minutes2:
+            return "2 min";
+        case TrendSpan::Minutes10:
+            return "10 min";
+        case TrendSpan::WholeRun:
+            return "Whole run";
+    }
+    return "";
+}
+
+TimeWindow WindowOf(TrendSpan span, double runStart, double now) noexcept {
+    switch (span) {
+        case TrendSpan::Seconds30:
+            return {now - 30, now};
+        case TrendSpan::Minutes2:
+            return {now - 120, now};
+        case TrendSpan::Minutes10:
+            return {now - 600, now};
+        case TrendSpan::WholeRun:
+            return {runStart, std::max(now, runStart + 30)};
+    }
+    return {now - 120, now};
+}
+
+double NiceStep(double span, int ticks) noexcept {
+    if (!(span > 0) || ticks < 1) {
+        return 1;
+    }
+    const double raw = span / ticks;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        if (factor * power >= raw * (1 - 1e-9)) {
+            return factor * power;
+        }
+    }
+    return 10 * power;
+}
+
+ValueScale AutoScale(double dataLo, double dataHi, double minSpan, int ticks) noexcept {
+    if (dataHi < dataLo) {
+        std::swap(dataLo, dataHi);
+    }
+    double lo = dataLo;
+    double hi = dataHi;
+    if (hi - lo < minSpan) {
+        const double pad = (minSpan - (hi - lo)) / 2;
+        lo -= pad;
+        hi += pad;
+        if (lo < 0 && dataLo >= 0) {
+            hi -= lo;
+            lo = 0;
+        }
+    }
+    const double step = NiceStep(hi - lo, ticks);
+    ValueScale scale{std::floor(lo / step + 1e-9) * step, std::ceil(hi / step - 1e-9) * step, step};
+    if (scale.hi <= scale.lo) {
+        scale.hi = scale.lo + step;
+    }
+    return scale;
+}
+
+std::vector<double> ScaleTicks(const ValueScale& scale) {
+    std::vector<double> ticks;
+    if (!(scale.step > 0)) {
+        return ticks;
+    }
+    const auto count = static_cast<long>(std::llround((scale.hi - scale.lo) / scale.step));
+    for (long i = 0; i <= count && i <= 1000; ++i) {
+        ticks.push_back(scale.lo + static_cast<double>(i) * scale.step);
+    }
+    return ticks;
+}
+
+double TimeStep(const TimeWindow& window, int width, int minPixels) noexcept {
+    static constexpr std::array<double, 20> kSteps = {
+        1,   2,    5,    10,   15,    30,    60,    120,    300,    600,
+        900, 1800, 3600, 7200, 21600, 43200, 86400, 172800, 432000, 864000};
+    const double seconds = window.t1 - window.t0;
+    if (width <= 0 || !(seconds > 0)) {
+        return kSteps.back();
+    }
+    for (const double step : kSteps) {
+        if (step / seconds * width >= minPixels) {
+            return step;
+        }
+    }
+    return kSteps.back();
+}
+
+std::vector<double> TimeTicks(const TimeWindow& window, double step) {
+    std::vector<double> ticks;
+    if (!(step > 0)) {
+        return ticks;
+    }
+    for (double t = std::ceil(window.t0 / step) * step; t <= window.t1 && ticks.size() < 1000;
+         t += step) {
+        ticks.push_back(t);
+    }
+    return ticks;
+}
+
+unsigned RepaintPeriodMs(const TimeWindow& window, int width, unsigned minMs,
+                         unsigned maxMs) noexcept {
+    const double seconds = window.t1 - window.t0;
+    if (width <= 0 || !(seconds > 0)) {
+        return maxMs;
+    }
+    const double perColumn = seconds * 1000 / width;
+    return static_cast<unsigned>(
+        std::clamp(perColumn, static_cast<double>(minMs), static_cast<double>(maxMs)));
+}
+
+std::string RunTimeText(double seconds) {
+    const bool negative = seconds < 0;
+    const auto whole = static_cast<long long>(std::floor(std::fabs(seconds) + 1e-6));
+    const long long h = whole / 3600;
+    const long long m = (whole / 60) % 60;
+    const long long s = whole % 60;
+    char text[32];
+    if (h > 0) {
+        std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld", negative ? "-" : "", h, m, s);
+    } else {
+        std::snprintf(text, sizeof text, "%s%lld:%02lld", negative ? "-" : "", m, s);
+    }
+    return text;
+}
+
+// ---- Pixels ---------------------------------------------------------------------------
+
+int TimeToX(double t, const TimeWindow& window, int left, int width) noexcept {
+    const double seconds = window.t1 - window.t0;
+    if (width <= 0 || !(seconds > 0)) {
+        return left;
+    }
+    const double offset = std::floor((t - window.t0) / seconds * width);
+    return left + static_cast<int>(std::clamp(offset, 0.0, static_cast<double>(width - 1)));
+}
+
+int ValueToY(double value, const ValueScale& scale, int top, int bottom) noexcept {
+    const int rows = bottom - top - 1;
+    if (rows <= 0 || !(scale.hi > scale.lo)) {
+        return top;
+    }
+    const double fraction = std::clamp((value - scale.lo) / (scale.hi - scale.lo), 0.0, 1.0);
+    return bottom - 1 - static_cast<int>(std::lround(fraction * rows));
+}
+
+std::vector<CurveColumn> PlanCurve(std::span<const TrendPoint> points, const TimeWindow& window,
+                                   const ValueScale& scale, const Rect& plot) {
+    std::vector<CurveColumn> columns;
+    const int width = plot.right - plot.left;
+    if (width <= 0 || plot.bottom <= plot.top) {
+        return columns;
+    }
+    for (const TrendPoint& point : points) {
+        const int x = TimeToX(point.t, window, plot.left, width);
+        const int yHigh = ValueToY(point.hi, scale, plot.top, plot.bottom);
+        const int yLow = ValueToY(point.lo, scale, plot.top, plot.bottom);
+        const int yMid =
+            ValueToY((static_cast<double>(point.lo) + point.hi) / 2, scale, plot.top, plot.bottom);
+        if (!columns.empty() && columns.back().x == x && !point.breakBefore) {
+            CurveColumn& column = columns.back();
+            column.lo = std::min(column.lo, yHigh);
+            column.hi = std::max(column.hi, yLow);
+            column.last = yMid;
+            continue;
+        }
+        columns.push_back(
+            CurveColumn{x, yMid, yHigh, yLow, yMid, point.breakBefore || columns.empty()});
+    }
+    return columns;
+}
+
+bool ValueRange(std::span<const TrendPoint> points, double& lo, double& hi) noexcept {
+    if (points.empty()) {
+        return false;
+    }
+    lo = points.front().lo;
+    hi = points.front().hi;
+    for (const TrendPoint& point : points) {
+        lo = std::min(lo, static_cast<double>(point.lo));
+        hi = std::max(hi, static_cast<double>(point.hi));
+    }
+    return true;
+}
+
+// ---- Layout ----------------------------------------------------------------------------
+
+TrendLayout PlanTrendLayout(int width, int height) noexcept {
+    TrendLayout layout;
+    const int font = std::clamp(std::min(height / 40, width / 64), 11, 44);
+    layout.fontHeight = font;
+    const int pad = font / 2;
+    const int labelWidth = font * 4;
+    const int captionHeight = font * 3 / 2;
+    const int axisHeight = font * 3;
+    const int plotLeft = pad + labelWidth;
+    const int plotRight = std::max(plotLeft + 1, width - pad);
+    const int stripsBottom = std::max(pad, height - axisHeight);
+    const int stripHeight = std::max(0, (stripsBottom - pad) / kTrendStripCount);
+    for (int i = 0; i < kTrendStripCount; ++i) {
+        const int top = pad + i * stripHeight;
+        const int bottom = top + stripHeight;
+        StripLayout& strip = layout.strips[i];
+        strip.caption = Rect{plotLeft, top, plotRight, top + captionHeight};
+        const int plotBottom = std::max(top + captionHeight, bottom - pad / 2);
+        strip.plot = Rect{plotLeft, top + captionHeight, plotRight, plotBottom};
+        strip.scaleLabels =
+            Rect{pad, top + captionHeight - font / 2, plotLeft - pad / 2, plotBottom + font / 2};
+    }
+    const int axisTop = pad + kTrendStripCount * stripHeight;
+    layout.timeAxis = Rect{plotLeft, axisTop, plotRight, std::max(axisTop, height)};
+    return layout;
+}
+
+std::vector<MarkPlan> PlanStateMarks(std::span<const StateMark> marks, const TimeWindow& window,
+                                     int left, int width, int minGap) {
+    std::vector<MarkPlan> plans;
+    int lastLabelled = 0;
+    bool anyLabelled = false;
+    for (const StateMark& mark : marks) {
+        if (mark.t < window.t0 || mark.t > window.t1) {
+            continue;
+        }
+        const int x = TimeToX(mark.t, window, left, width);
+        const bool labelled = !anyLabelled || x - lastLabelled >= minGap;
+        if (labelled) {
+            lastLabelled = x;
+            anyLabelled = true;
+        }
+        plans.push_back(MarkPlan{x, mark.state, labelled});
+    }
+    return plans;
+}
+
+}  // namespace tarvex::controls

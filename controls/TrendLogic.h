@@ -1,0 +1,253 @@
+// The strip chart's arithmetic, free of any window system: the bounded
+// history of each curve, the value scale with its ticks, the time axis, and
+// the plan of a paint in pixels. The chart control only draws what these
+// functions plan, so every rule here is tested without a window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "controls/PaintGeometry.h"
+
+namespace tarvex::controls {
+
+// ---- History ------------------------------------------------------------------
+
+// One point of a curve: the values seen from time t (seconds) on, lo..hi
+// (equal for a single sample). A point whose breakBefore is set is not joined
+// to the one before it: the curve has a gap there.
+struct TrendPoint {
+    double t = 0;
+    float lo = 0;
+    float hi = 0;
+    bool breakBefore = false;
+};
+
+// The latest samples one by one, and the whole run as buckets of the lowest
+// and highest value. Memory stays bounded however long the run: the fine
+// ring keeps at most fineCapacity samples (the oldest go), and the coarse
+// buckets are merged in pairs, doubling their width, whenever there would be
+// more than coarseCapacity of them.
+class TrendSeries {
+  public:
+    // gapAfter: samples further apart than this (seconds) are not joined.
+    explicit TrendSeries(double gapAfter = std::numeric_limits<double>::infinity(),
+                         std::size_t fineCapacity = kDefaultFineCapacity,
+                         std::size_t coarseCapacity = kDefaultCoarseCapacity,
+                         double firstBucketWidth = 0.5);
+
+    // Samples come in time order; one older than the last is taken at the
+    // last one's time.
+    void Append(double t, float value);
+
+    [[nodiscard]] bool Empty() const noexcept { return count_ == 0; }
+    [[nodiscard]] float LastValue() const noexcept { return lastValue_; }
+    [[nodiscard]] double LastTime() const noexcept { return lastTime_; }
+    [[nodiscard]] double FirstTime() const noexcept { return firstTime_; }
+    [[nodiscard]] std::size_t FineSize() const noexcept { return fine_.size(); }
+    [[nodiscard]] std::size_t CoarseSize() const noexcept { return coarse_.size(); }
+    [[nodiscard]] double BucketWidth() const noexcept { return bucketWidth_; }
+
+    // The points with t0 <= t <= t1 in time order: single samples when the
+    // fine ring still reaches back to t0, else the coarse buckets.
+    [[nodiscard]] std::vector<TrendPoint> Points(double t0, double t1) const;
+
+    static constexpr std::size_t kDefaultFineCapacity = 65536;  // over 10 min at 100/s
+    static constexpr std::size_t kDefaultCoarseCapacity = 4096;
+
+  private:
+    void AppendCoarse(const TrendPoint& sample);
+    void MergeCoarsePairs();
+
+    double gapAfter_;
+    std::size_t fineCapacity_;
+    std::size_t coarseCapacity_;
+    double bucketWidth_;
+    std::vector<TrendPoint> fine_;  // a ring once full; fineHead_ is the oldest
+    std::size_t fineHead_ = 0;
+    std::vector<TrendPoint> coarse_;
+    std::size_t count_ = 0;
+    double firstTime_ = 0;
+    double lastTime_ = 0;
+    float lastValue_ = 0;
+};
+
+// A change of the engine state at time t.
+struct StateMark {
+    double t = 0;
+    std::uint32_t state = 0;
+};
+
+// The curves the trend window shows.
+enum class TrendCurve : std::uint8_t {
+    Rpm,
+    Temperature,
+    ThrottleReported,
+    ThrottleCommanded,
+    PumpVoltage,
+};
+inline constexpr std::size_t kTrendCurveCount = 5;
+
+// One telemetry frame's values in the units the readouts show.
+struct TrendFrame {
+    double rpm = 0;
+    double temperatureC = 0;
+    double throttlePercent = 0;
+    double pumpVolts = 0;
+    std::uint32_t engineState = 0;
+    double commandedPercent = 0;
+};
+
+// Every curve and the state changes of a run.
+class TrendHistory {
+  public:
+    // gapAfter: telemetry further apart than this (seconds) shows as a gap.
+    explicit TrendHistory(double gapAfter);
+
+    void AppendFrame(double t, const TrendFrame& frame);
+    // The commanded throttle changed between frames.
+    void AppendCommand(double t, double commandedPercent);
+
+    [[nodiscard]] const TrendSeries& Curve(TrendCurve curve) const noexcept {
+        return series_[static_cast<std::size_t>(curve)];
+    }
+    [[nodiscard]] const std::vector<StateMark>& StateMarks() const noexcept { return marks_; }
+    [[nodiscard]] bool HasFrames() const noexcept { return hasFrames_; }
+    [[nodiscard]] double FirstFrameTime() const noexcept { return firstFrame_; }
+
+    // The oldest marks go beyond this many.
+    static constexpr std::size_t kMarkCapacity = 1024;
+
+  private:
+    std::vector<TrendSeries> series_;
+    std::vector<StateMark> marks_;
+    bool hasFrames_ = false;
+    double firstFrame_ = 0;
+};
+
+// ---- Spans, scales and ticks ----------------------------------------------------
+
+enum class TrendSpan : std::uint8_t { Seconds30, Minutes2, Minutes10, WholeRun };
+inline constexpr std::size_t kTrendSpanCount = 4;
+inline constexpr TrendSpan kDefaultTrendSpan = TrendSpan::Minutes2;
+
+// The name the window's span list shows.
+[[nodiscard]] std::string_view TrendSpanName(TrendSpan span) noexcept;
+
+struct TimeWindow {
+    double t0 = 0;
+    double t1 = 0;
+};
+
+// The time the chart shows at `now`: the last 30 s, 2 min or 10 min, or
+// the whole run from its first frame (at least 30 s).
+[[nodiscard]] TimeWindow WindowOf(TrendSpan span, double runStart, double now) noexcept;
+
+// A value axis: lo..hi with a tick every `step`, lo and hi multiples of it.
+struct ValueScale {
+    double lo = 0;
+    double hi = 1;
+    double step = 1;
+    friend bool operator==(const ValueScale&, const ValueScale&) = default;
+};
+
+// The nice step (1, 2, 2.5 or 5 times a power of ten) for about `ticks`
+// intervals over `span`.
+[[nodiscard]] double NiceStep(double span, int ticks) noexcept;
+
+// A scale that holds dataLo..dataHi, at least minSpan wide (widened about
+// the middle, but never below zero for data that is not), with about
+// `ticks` intervals.
+[[nodiscard]] ValueScale AutoScale(double dataLo, double dataHi, double minSpan,
+                                   int ticks) noexcept;
+
+// The tick values of a scale, lo to hi.
+[[nodiscard]] std::vector<double> ScaleTicks(const ValueScale& scale);
+
+// The time step between labelled ticks (1, 2, 5, 10, 15, 30 s, 1, 2, 5, 10,
+// 15, 30 min, 1, 2, 6, 12 h) that keeps ticks at least minPixels apart on a
+// window `width` pixels wide.
+[[nodiscard]] double TimeStep(const TimeWindow& window, int width, int minPixels) noexcept;
+
+// The multiples of `step` within the window.
+[[nodiscard]] std::vector<double> TimeTicks(const TimeWindow& window, double step);
+
+// How often a chart `width` pixels wide showing `window` needs a repaint to
+// scroll by about one pixel column, held within minMs..maxMs: a wide window
+// on a short span would otherwise repaint faster than anyone reads it.
+[[nodiscard]] unsigned RepaintPeriodMs(const TimeWindow& window, int width, unsigned minMs,
+                                       unsigned maxMs) noexcept;
+
+// Run time as the axis labels it: "0:05", "12:30", "1:02:03".
+[[nodiscard]] std::string RunTimeText(double seconds);
+
+// ---- Pixels ----------------------------------------------------------------------
+
+// The x of time t in a plot `width` pixels wide starting at `left`,
+// clamped to the plot.
+[[nodiscard]] int TimeToX(double t, const TimeWindow& window, int left, int width) noexcept;
+// The y of a value in a plot from `top` to `bottom` (exclusive), clamped.
+[[nodiscard]] int ValueToY(double value, const ValueScale& scale, int top, int bottom) noexcept;
+
+// What a curve draws in one pixel column: a line in from the previous
+// column's last y to `first` (unless breakBefore), and a vertical line over
+// lo..hi (y grows downwards: lo <= hi).
+struct CurveColumn {
+    int x = 0;
+    int first = 0;
+    int lo = 0;
+    int hi = 0;
+    int last = 0;
+    bool breakBefore = true;
+    friend bool operator==(const CurveColumn&, const CurveColumn&) = default;
+};
+
+// The columns of a curve's points in a plot: at most one per pixel column,
+// however many points fall there, so a paint costs the same at any rate.
+[[nodiscard]] std::vector<CurveColumn> PlanCurve(std::span<const TrendPoint> points,
+                                                 const TimeWindow& window, const ValueScale& scale,
+                                                 const Rect& plot);
+
+// The lowest and highest value among points; false when there are none.
+[[nodiscard]] bool ValueRange(std::span<const TrendPoint> points, double& lo, double& hi) noexcept;
+
+// ---- Layout ----------------------------------------------------------------------
+
+inline constexpr int kTrendStripCount = 4;
+
+// One strip: the band of its caption (name, current value, unit), the plot,
+// and the band left of the plot where its scale is labelled.
+struct StripLayout {
+    Rect caption;
+    Rect plot;
+    Rect scaleLabels;
+};
+
+struct TrendLayout {
+    int fontHeight = 0;  // pixels
+    StripLayout strips[kTrendStripCount];
+    Rect timeAxis;  // under the last plot: tick labels and state names
+};
+
+// The chart's layout for a client area of width x height: four strips of
+// equal height above a time axis, with text that grows with the area so that
+// it stays readable from 1024 x 600 to 3840 x 2160.
+[[nodiscard]] TrendLayout PlanTrendLayout(int width, int height) noexcept;
+
+// The state names that fit on the time axis: marks closer than `minGap`
+// pixels after a labelled one are drawn but left unlabelled.
+struct MarkPlan {
+    int x = 0;
+    std::uint32_t state = 0;
+    bool labelled = false;
+    friend bool operator==(const MarkPlan&, const MarkPlan&) = default;
+};
+[[nodiscard]] std::vector<MarkPlan> PlanStateMarks(std::span<const StateMark> marks,
+                                                   const TimeWindow& window, int left, int width,
+                                                   int minGap);
+
+}  // namespace tarvex::controls
