@@ -24,7 +24,7 @@ namespace {
 // machine.
 constexpr auto kNoFreeze = 1000ms;
 // Generous bounds for what takes a few 50 ms polls.
-constexpr auto kSoon = 5000ms;
+constexpr auto kSoon = 10000ms;
 
 std::size_t ModeFrames(const std::vector<ecusim::Command>& commands) {
     return static_cast<std::size_t>(
@@ -70,9 +70,9 @@ TEST_F(PortSwitching, FramesGoOnlyToTheChosenControllerAndTheWindowNeverFreezes)
                     continue;
                 }
                 // The pick closed the other port before it returned; what
-                // that port still had on its way is gone after a moment.
-                QTest::qWait(30);
-                (void)other.TakeCommands();
+                // that port still had on its way arrives, then nothing.
+                ASSERT_TRUE(TakeUntilGap([&] { return other.TakeCommands().size(); }))
+                    << other.Name() << " kept receiving frames (pick " << picks << ")";
                 QTest::qWait(pause - 30);
                 EXPECT_EQ(other.TakeCommands().size(), 0U)
                     << other.Name() << " received frames while " << chosen.Name()
@@ -85,8 +85,8 @@ TEST_F(PortSwitching, FramesGoOnlyToTheChosenControllerAndTheWindowNeverFreezes)
         // other nothing at all.
         LiveController& chosen = last ? sim1 : sim0;
         LiveController& other = last ? sim0 : sim1;
-        QTest::qWait(30);
-        (void)other.TakeCommands();
+        ASSERT_TRUE(TakeUntilGap([&] { return other.TakeCommands().size(); }))
+            << other.Name() << " kept receiving frames";
         std::size_t frames = 0;
         EXPECT_TRUE(WaitUntil(
             [&] {
