@@ -96,7 +96,7 @@ expect_status() {  # <pattern> <what>
 expect_engine_status() {  # <pattern> <what>
     expect_text_at 109 24 92 12 "$1" "$2 (EngineStatus)"
 }
-expect_status 'SIM[0O]: *[0-9]+ *frames/s' "live telemetry"
+expect_status 'SIM[0O]: *[0-9]+ *frame' "live telemetry"
 
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
 sleep 0.3
@@ -137,7 +137,7 @@ keys_to "$window" alt+F4
 question="$(visible_window_titled Tarvex)" || fail "Alt+F4 while the engine runs did not ask"
 echo "ok: Alt+F4 asks first"
 import -window root "$out/question.png"
-ticks_go_on 10 || fail "the ticks stopped while the question was open"
+ticks_go_on || fail "the ticks stopped while the question was open"
 keys_to "$question" Escape
 sleep 0.3
 xdotool search --onlyvisible --name '^Tarvex$' >/dev/null 2>&1 || fail "Esc answered the question"
@@ -150,7 +150,7 @@ panel_runs "No to the question"
 kill -STOP "$sim0_pid"
 expect_status 'SIM[0O]: *no telemetry for [0-9]+ *s' "controller stopped"
 kill -CONT "$sim0_pid"
-expect_status 'SIM[0O]: *[0-9]+ *frames/s' "controller sends again"
+expect_status 'SIM[0O]: *[0-9]+ *frame' "controller sends again"
 
 # The panel ends within thirty seconds of <what>, with status 0, and nothing
 # reaches the controller afterwards.

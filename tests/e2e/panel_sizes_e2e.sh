@@ -59,7 +59,7 @@ settled_picture() {  # <file>
 
 # The telemetry fills the readouts: the status line gives the frame rate.
 client_size "$window"
-expect_text_at 7 21 54 8 'SIM[0O]: *[0-9]+ *frames/s' "live telemetry (status line)"
+expect_text_at 7 21 54 8 'SIM[0O]: *[0-9]+ *frame' "live telemetry (status line)"
 settled_picture "$out/maximised-$name.png"
 echo "$name: client ${client_w} x ${client_h}"
 

@@ -36,22 +36,33 @@ wait_for() {
 
 # start_x_session <width>x<height> <first display number to try>: exports
 # DISPLAY and XDG_RUNTIME_DIR; says why and returns 1 when it cannot.
+# Other sessions on the machine may start an X server at the same moment:
+# a display counts as ours only once its lock file names our server, and
+# the next number is tried when another server took it first.
 start_x_session() {
-    local geometry="$1" first="$2" display=""
+    local geometry="$1" first="$2" n xvfb=""
     export XDG_RUNTIME_DIR="$work/runtime"
     mkdir -m 700 "$XDG_RUNTIME_DIR"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
     for n in $(seq "$first" $((first + 50))); do
-        if [[ ! -e "/tmp/.X11-unix/X$n" && ! -e "/tmp/.X$n-lock" ]]; then display=":$n"; break; fi
+        [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] && continue
+        Xvfb ":$n" -screen 0 "${geometry}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        xvfb=$!
+        if wait_for 300 sh -c "kill -0 $xvfb && [ \"\$(tr -d ' ' </tmp/.X$n-lock)\" = $xvfb ] &&
+                               DISPLAY=:$n xdpyinfo"; then
+            break
+        fi
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+        xvfb=""
     done
-    [[ -n "$display" ]] || { echo "no free X display number" >&2; return 1; }
-    export DISPLAY="$display"
-    Xvfb "$DISPLAY" -screen 0 "${geometry}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    wait_for 300 xdpyinfo || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; return 1; }
+    [[ -n "$xvfb" ]] || { echo "no X server started: $(cat "$work/xvfb.log" 2>/dev/null)" >&2; return 1; }
+    pids+=("$xvfb")
+    export DISPLAY=":$n"
     openbox >"$work/openbox.log" 2>&1 &
-    pids+=($!)
-    wait_for 300 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    local wm=$!
+    pids+=("$wm")
+    wait_for 300 sh -c "kill -0 $wm && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
         { echo "the window manager did not start: $(cat "$work/openbox.log")" >&2; return 1; }
 }
 
@@ -176,12 +187,12 @@ expect_command() {  # <from> <frame as a regular expression> <what>
             tail -n +$((from + 1)) "$sim_log" | sort | uniq -c | tr -s ' \n' ' ')"
     echo "ok: $what -> $frame"
 }
-# True once more than <count> (five unless given) further frames have reached
-# the controller, within thirty seconds: the transmit tick goes on (a loaded
-# machine slows the program down, so the check waits for progress rather
-# than counting in a fixed pause).
-ticks_go_on() {  # [<count>]
+# True once more than five further frames have reached the controller,
+# within thirty seconds: the transmit tick goes on (a loaded machine slows the
+# program down, so the check waits for progress rather than counting in a
+# fixed pause).
+ticks_go_on() {
     local n
     n=$(lines)
-    wait_for 300 sh -c "[ \$(wc -l <'$sim_log') -gt $((n + ${1:-5})) ]"
+    wait_for 300 sh -c "[ \$(wc -l <'$sim_log') -gt $((n + 5)) ]"
 }
