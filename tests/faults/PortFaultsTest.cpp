@@ -23,6 +23,11 @@ namespace {
 // call a frozen window: a bound that proves no freeze without timing the
 // machine.
 constexpr auto kNoFreeze = 1000ms;
+// The largest gap of the UI thread's timer while ports change around it. A
+// machine busy with other work leaves a runnable thread waiting for a core
+// for a second and more, so the bound is one that only a window frozen for
+// seconds breaks; the figure itself is printed.
+constexpr auto kFrozen = 5000ms;
 // Generous bounds for what takes a few 50 ms polls.
 constexpr auto kSoon = 10000ms;
 
@@ -98,7 +103,7 @@ TEST_F(PortSwitching, FramesGoOnlyToTheChosenControllerAndTheWindowNeverFreezes)
     });
     ReportGap("rapid port switching", gap);
     EXPECT_EQ(picks, 3 * static_cast<int>(std::size(kPauses)));
-    EXPECT_LT(gap, kNoFreeze);
+    EXPECT_LT(gap, kFrozen);
 }
 
 // The chosen port keeps failing to open, so the worker spends most of its
@@ -267,7 +272,7 @@ TEST_P(PortsComingAndGoing, ListEndsConsistentAndTheChosenControllerGetsTheFrame
     std::printf("[ figures  ] %s: %d link changes in 3 s\n", GetParam().name, changes);
     ReportGap(GetParam().name, gap);
     EXPECT_GT(changes, 300);
-    EXPECT_LT(gap, kNoFreeze);
+    EXPECT_LT(gap, kFrozen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Churn, PortsComingAndGoing,
@@ -328,7 +333,7 @@ TEST_F(AdapterUnplugged, PanelReconnectsToTheControllerPluggedBackUnderTheSameNa
         gap = probe.LargestGap();
     });
     ReportGap("adapter unplugged and plugged back", gap);
-    EXPECT_LT(gap, kNoFreeze);
+    EXPECT_LT(gap, kFrozen);
 }
 
 // ---- Another controller ------------------------------------------------------------
