@@ -61,7 +61,7 @@ class PanelProcessTest : public ::testing::Test {
         env_ = {"XDG_RUNTIME_DIR=" + runtime_.Path(), "HOME=" + runtime_.Path(),
                 "QT_QPA_PLATFORM=offscreen", "PATH=/usr/bin:/bin"};
         sim_ = StartAs(runAs_, {ECUSIM_PATH, "--print-commands"}, env_, true);
-        const std::string published = sim_->ReadLine(5s);
+        const std::string published = sim_->ReadLine(30s);
         ASSERT_EQ(published.rfind("SIM0 -> ", 0), 0U) << published;
     }
 
@@ -74,7 +74,7 @@ class PanelProcessTest : public ::testing::Test {
     // The controller's log says the frame's bytes between the time and
     // what the frame means.
     bool CommandsArrive() {
-        const auto until = std::chrono::steady_clock::now() + 15s;
+        const auto until = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < until) {
             if (sim_->ReadLine(1s).find("  command 10 00  ") != std::string::npos) {
                 return true;
@@ -98,16 +98,16 @@ TEST_F(PanelProcessTest, EachTerminationSignalEndsThePanelLikeItsCloseAndRelease
          {Case{SIGINT, "SIGINT"}, Case{SIGTERM, "SIGTERM"}, Case{SIGHUP, "SIGHUP"}}) {
         auto panel = StartPanel();
         ASSERT_TRUE(CommandsArrive()) << c.name;
-        const std::optional<int> status = panel->StopWith(c.signal, 10s);
+        const std::optional<int> status = panel->StopWith(c.signal, 30s);
         ASSERT_TRUE(status.has_value()) << c.name << ": the panel is still running";
         EXPECT_EQ(StatusText(status), "exit 0") << c.name;
         // The worker has stopped: nothing is sent any more.
-        EXPECT_TRUE(sim_->WaitForQuiet(500ms, 3s)) << c.name;
+        EXPECT_TRUE(sim_->WaitForQuiet(500ms, 30s)) << c.name;
         // The port was released: the next panel opens it.
         auto next = StartPanel();
         EXPECT_TRUE(CommandsArrive()) << c.name;
-        ASSERT_TRUE(next->StopWith(SIGTERM, 10s).has_value()) << c.name;
-        EXPECT_TRUE(sim_->WaitForQuiet(500ms, 3s)) << c.name;
+        ASSERT_TRUE(next->StopWith(SIGTERM, 30s).has_value()) << c.name;
+        EXPECT_TRUE(sim_->WaitForQuiet(500ms, 30s)) << c.name;
     }
 }
 
@@ -115,8 +115,8 @@ TEST_F(PanelProcessTest, APanelKilledOutrightLeavesNoPortTheNextCannotOpen) {
     for (int round = 0; round < 2; ++round) {
         auto panel = StartPanel();
         ASSERT_TRUE(CommandsArrive()) << "round " << round;
-        ASSERT_EQ(StatusText(panel->StopWith(SIGKILL, 5s)), "signal 9") << "round " << round;
-        ASSERT_TRUE(sim_->WaitForQuiet(500ms, 3s));
+        ASSERT_EQ(StatusText(panel->StopWith(SIGKILL, 30s)), "signal 9") << "round " << round;
+        ASSERT_TRUE(sim_->WaitForQuiet(500ms, 30s));
     }
     auto last = StartPanel();
     EXPECT_TRUE(CommandsArrive());

@@ -43,22 +43,27 @@ shown=$(date +%s%N)
 echo "window shown after $(((shown - started) / 1000000)) ms"
 
 # Maximised: the window manager says so.
-wait_for 50 window_maximised "$window" ||
+wait_for 300 window_maximised "$window" ||
     fail "the window is not maximised: $(xprop -id "$window" _NET_WM_STATE)"
 
 # Every tick sends a mode frame; before any action it carries mode 0.
-wait_for 50 grep -q '  command 10 00  ' "$work/sim.log" || fail "no mode frame reached the controller"
+wait_for 300 grep -q '  command 10 00  ' "$work/sim.log" || fail "no mode frame reached the controller"
 
 # Client size, to place clicks by the template's proportions.
 client_size "$window"
 
-# Telemetry shows: the readouts fill in (the controller is stopped, no error).
-sleep 1.5
-import -window "$window" "$work/telemetry.png"
-convert "$work/telemetry.png" -colorspace Gray -resize 200% "$work/telemetry-ocr.png"
-tesseract "$work/telemetry-ocr.png" "$work/telemetry" >/dev/null 2>&1 || fail "tesseract failed"
-grep -q "No Error" "$work/telemetry.txt" || fail "the readouts show no telemetry: $(tr '\n' ' ' <"$work/telemetry.txt")"
-grep -q "EngineStatus" "$work/telemetry.txt" || fail "the labels are not shown"
+# Telemetry shows: the labels are there and the readouts fill in (the
+# controller is stopped, no error). Read again until they do, or 30 s pass.
+telemetry_text() {
+    import -window "$window" "$work/telemetry.png"
+    convert "$work/telemetry.png" -colorspace Gray -resize 200% "$work/telemetry-ocr.png"
+    tesseract "$work/telemetry-ocr.png" - 2>/dev/null | tr '\n' ' '
+}
+deadline=$((SECONDS + 30))
+until text="$(telemetry_text)"; [[ "$text" == *"No Error"* && "$text" == *EngineStatus* ]]; do
+    ((SECONDS < deadline)) || fail "awaited the labels and 'No Error' in the readouts, read: $text"
+    sleep 0.3
+done
 echo "ok: telemetry shows"
 
 # Only these mode frames reached the controller after line $1 (a regular
@@ -74,10 +79,8 @@ only_commands() {
 }
 # The panel is still there and the ticks still reach the controller.
 panel_runs() {  # <what>
-    local n
     kill -0 "$panel_pid" 2>/dev/null || fail "$1 ended the panel"
-    n=$(lines); sleep 0.3
-    [[ "$(lines)" -gt $((n + 5)) ]] || fail "$1: the ticks stopped"
+    ticks_go_on || fail "$1: the ticks stopped"
     echo "ok: the panel runs on after $1"
 }
 
@@ -90,30 +93,17 @@ xdotool mousemove --window "$window" $(dialog_point 229 86)
 for _ in 1 2 3; do xdotool click 4; done
 sleep 0.5
 only_commands "$n" "10 00" "the wheel over the locked stick moves nothing"
-# The status line under the port list says what the link is doing. Its text
-# is small, so it is cut out and enlarged for OCR.
-status_line() {
-    local x=$((7 * client_w / 264)) y=$((21 * client_h / 173))
-    local w=$((54 * client_w / 264)) h=$((8 * client_h / 173))
-    import -window "$window" "$work/status.png"
-    convert "$work/status.png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
-        -resize 400% "$work/status-ocr.png"
-    tesseract "$work/status-ocr.png" - --psm 6 2>/dev/null | tr '\n' ' '
+# The status line under the port list says what the link is doing; waits
+# until it matches an extended regular expression.
+expect_status() {  # <pattern> <what>
+    expect_text_at 7 21 54 8 "$1" "$2 (status line)"
 }
-# Waits until the status line matches an extended regular expression.
-expect_status() {
-    local pattern="$1" what="$2" text=""
-    for _ in $(seq 20); do
-        text="$(status_line)"
-        if grep -Eq "$pattern" <<<"$text"; then
-            echo "ok: $what: status line '$text'"
-            return 0
-        fi
-        sleep 0.5
-    done
-    fail "$what: the status line reads '$text'"
+# Waits until the EngineStatus readout matches an extended regular
+# expression: the panel has heard the controller's state.
+expect_engine_status() {  # <pattern> <what>
+    expect_text_at 109 24 92 12 "$1" "$2 (EngineStatus)"
 }
-expect_status 'SIM[0O]: *[0-9]+ *frames/s' "live telemetry"
+expect_status 'SIM[0O]: *[0-9]+ *frame' "live telemetry"
 
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
 sleep 0.3
@@ -127,7 +117,7 @@ n=$(lines); click_at 34 67;   expect_command "$n" "1C 00" "Start tile"
 
 # The engine comes up with the stick down; then five wheel steps over the
 # stick raise the throttle to 50 of 1000.
-sleep 5
+expect_engine_status 'Ign|Preheat|Fuel|Run' "the engine starts"
 n=$(lines)
 # shellcheck disable=SC2046
 xdotool mousemove --window "$window" $(dialog_point 229 86)
@@ -154,13 +144,12 @@ keys_to "$window" alt+F4
 question="$(visible_window_titled Tarvex)" || fail "Alt+F4 while the engine runs did not ask"
 echo "ok: Alt+F4 asks first"
 import -window root "$out/question.png"
-n=$(lines); sleep 0.5
-[[ "$(lines)" -gt $((n + 10)) ]] || fail "the ticks stopped while the question was open"
+ticks_go_on || fail "the ticks stopped while the question was open"
 keys_to "$question" Escape
 sleep 0.3
 xdotool search --onlyvisible --name '^Tarvex$' >/dev/null 2>&1 || fail "Esc answered the question"
 keys_to "$question" Return
-wait_for 30 sh -c "! xdotool search --onlyvisible --name '^Tarvex\$'" || fail "Enter did not answer the question"
+wait_for 300 sh -c "! xdotool search --onlyvisible --name '^Tarvex\$'" || fail "Enter did not answer the question"
 panel_runs "No to the question"
 # The controller stops sending with its line up (stopped, not unplugged):
 # after two seconds the line says how long telemetry has been missing; when
@@ -168,13 +157,13 @@ panel_runs "No to the question"
 kill -STOP "$sim0_pid"
 expect_status 'SIM[0O]: *no telemetry for [0-9]+ *s' "controller stopped"
 kill -CONT "$sim0_pid"
-expect_status 'SIM[0O]: *[0-9]+ *frames/s' "controller sends again"
+expect_status 'SIM[0O]: *[0-9]+ *frame' "controller sends again"
 
-# The panel ends within five seconds of <what>, with status 0, and nothing
+# The panel ends within thirty seconds of <what>, with status 0, and nothing
 # reaches the controller afterwards.
 panel_ends() {  # <what>
     local n
-    wait_for 50 sh -c "! kill -0 $panel_pid" || fail "$1 did not end the panel"
+    wait_for 300 sh -c "! kill -0 $panel_pid" || fail "$1 did not end the panel"
     wait "$panel_pid" || fail "the panel ended with status $?"
     n=$(lines)
     sleep 0.5
@@ -217,7 +206,7 @@ start_controller "$ecusim" SIM0 "$work/sim0b.log" --print-commands ||
     fail "the replacing controller did not publish SIM0"
 sim0b_pid="$controller_pid"
 sim_log="$work/sim0b.log"
-wait_for 50 grep -q '  command 10 00  ' "$sim_log" ||
+wait_for 300 grep -q '  command 10 00  ' "$sim_log" ||
     fail "the panel did not open the controller published under SIM0 again"
 # shellcheck disable=SC2046
 xdotool mousemove --window "$window" $(dialog_point 229 86)
@@ -247,7 +236,7 @@ only_commands 0 "10 00" "before SIM1 reported, its test and arrow sent nothing"
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on SIM1"
 only_commands 0 "10 00|14 00" "SIM1's own Enable Ctrl asks for Stop at throttle 0"
 n=$(lines); click_at 34 106;  expect_command "$n" "18 00" "Ready tile on SIM1"
-sleep 1   # the panel hears that SIM1's engine is Ready, not stopped
+expect_engine_status 'Ready' "the panel hears that SIM1's engine is Ready, not stopped"
 
 # The replacing SIM0 goes, so that the next panel starts on SIM1.
 kill "$sim0b_pid"
@@ -305,9 +294,10 @@ echo "ok: the record holds $rows whole rows, the controller's values and the pan
 # stopped the engine, Esc ends the panel at once, as before.
 start_panel "$work/panel.log" "$tarvex"
 window="$(panel_window)" || fail "the second panel did not show"
-wait_for 50 window_maximised "$window" || fail "the second panel is not maximised"
+wait_for 300 window_maximised "$window" || fail "the second panel is not maximised"
+client_size "$window"
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on the second panel"
-sleep 1.5  # SIM1's engine goes from Ready to Stop, and the panel hears it
+expect_engine_status 'St[o0]p' "SIM1's engine goes from Ready to Stop, and the panel hears it"
 keys_to "$window" Escape
 panel_ends "Esc with the engine stopped"
 echo "ok: with the engine stopped Esc ends the panel, nothing is sent afterwards"

@@ -42,7 +42,7 @@ start_controller "$ecusim" SIM0 "$work/sim.log" || fail "the virtual controller 
 
 start_panel "$work/panel.log" env QT_SCALE_FACTOR="$scale" "$tarvex"
 window="$(panel_window)" || fail "no window titled 'Tarvex V0.1.9'"
-wait_for 50 window_maximised "$window" || fail "the window is not maximised"
+wait_for 300 window_maximised "$window" || fail "the window is not maximised"
 
 # The picture of the client area once it has stopped changing.
 settled_picture() {  # <file>
@@ -57,8 +57,9 @@ settled_picture() {  # <file>
     fail "the panel did not settle"
 }
 
-sleep 1.5  # the telemetry fills the readouts
+# The telemetry fills the readouts: the status line gives the frame rate.
 client_size "$window"
+expect_text_at 7 21 54 8 'SIM[0O]: *[0-9]+ *frame' "live telemetry (status line)"
 settled_picture "$out/maximised-$name.png"
 echo "$name: client ${client_w} x ${client_h}"
 
@@ -140,7 +141,7 @@ without_status_line() {  # <picture> <copy>
 }
 if [[ "$screen" == 1920x1080 && "$scale" == 1 ]]; then
     wmctrl -i -r "$window" -b remove,maximized_vert,maximized_horz
-    wait_for 50 sh -c "! xprop -id $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" ||
+    wait_for 300 sh -c "! xprop -id $window _NET_WM_STATE | grep -q MAXIMIZED_HORZ" ||
         fail "the window did not leave its maximised state"
     # Forty steps of a border drag, each a few pixels.
     w=1500
@@ -151,7 +152,7 @@ if [[ "$screen" == 1920x1080 && "$scale" == 1 ]]; then
     done
     sleep 0.5
     wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
-    wait_for 50 window_maximised "$window" || fail "the window was not maximised again"
+    wait_for 300 window_maximised "$window" || fail "the window was not maximised again"
     settled_picture "$out/maximised-again-$name.png"
     # The status line under the port list shows the live frame rate, which
     # may read one more or less by now: its text box is blanked in both

@@ -57,7 +57,7 @@ pty="$(readlink -f "$XDG_RUNTIME_DIR/tarvex/ports/SIM0")"
 ' sh "$pty" "$program" >"$work/panel.log" 2>&1 &
 pids+=($!)
 window="$(visible_window_titled "$panel_title" 1200)" || fail "no panel window"
-wait_for 600 grep -q '^command 10 00$' "$sim_log" || fail "no mode frame reached the controller"
+wait_for 600 grep -q '  command 10 00  ' "$sim_log" || fail "no mode frame reached the controller"
 sleep 2
 client_size "$window"
 

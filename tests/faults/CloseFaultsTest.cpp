@@ -22,6 +22,9 @@ namespace {
 
 // A bound that proves the close does not hang; the figure is printed.
 constexpr auto kPromptly = 1000ms;
+// A limit for what the test waits to see, that only a fault reaches however
+// busy the machine is.
+constexpr auto kSoon = 10000ms;
 
 enum class LinkState { NoPort, OpenFailing, Polling };
 enum class CloseBy { Escape, CloseBox };
@@ -64,7 +67,8 @@ TEST_P(ClosingInEveryLinkState, DoModalReturnsPromptlyAndNothingIsSentAfterwards
                 EXPECT_FALSE(panel.m_hPort.IsOpen());
                 break;
             case LinkState::Polling:
-                ASSERT_TRUE(WaitUntil([&] { return !controller->TakeCommands().empty(); }, 5000ms));
+                ASSERT_TRUE(WaitUntil([&] { return !controller->TakeCommands().empty(); }, kSoon))
+                    << "awaited the first command frame";
                 break;
         }
         asked = Clock::now();
@@ -83,10 +87,10 @@ TEST_P(ClosingInEveryLinkState, DoModalReturnsPromptlyAndNothingIsSentAfterwards
     EXPECT_FALSE(dlg.m_worker.Joinable()) << "the link worker outlived the window";
 
     if (controller) {
-        // What was on its way when DoModal returned arrives at once; after
+        // What was on its way when DoModal returned arrives first; after
         // that the line stays silent: no tick, no worker.
-        std::this_thread::sleep_for(30ms);
-        (void)controller->TakeCommands();
+        ASSERT_TRUE(TakeUntilGap([&] { return controller->TakeCommands().size(); }))
+            << "frames kept coming after the close";
         std::this_thread::sleep_for(400ms);
         EXPECT_EQ(controller->TakeCommands().size(), 0U) << "frames were sent after the close";
     }
@@ -111,6 +115,20 @@ std::size_t ModeFramesIn(const std::vector<ecusim::Command>& commands) {
     return static_cast<std::size_t>(
         std::count_if(commands.begin(), commands.end(),
                       [](const ecusim::Command& c) { return (c.code & 0xF0) == 0x10; }));
+}
+
+// Mode frames that reach `controller` from now on, counted until there are
+// at least `count` or kSoon passes: the transmit tick goes on.
+std::size_t ModeFramesArriving(LiveController& controller, std::size_t count) {
+    (void)controller.TakeCommands();
+    std::size_t seen = 0;
+    [[maybe_unused]] const bool enough = WaitUntil(
+        [&] {
+            seen += ModeFramesIn(controller.TakeCommands());
+            return seen >= count;
+        },
+        kSoon);
+    return seen;
 }
 
 // What the operator met while the close question was open.
@@ -158,9 +176,7 @@ void AnswerTheQuestion(CTarvexDlg& panel, LiveController& controller, const char
         if (QWidget* focus = box->focusWidget()) {
             seen.focused = NativeText(focus);
         }
-        (void)controller.TakeCommands();
-        QTest::qWait(300);
-        seen.framesWhileOpen = ModeFramesIn(controller.TakeCommands());
+        seen.framesWhileOpen = ModeFramesArriving(controller, 5);
         ASSERT_NE(chosen, nullptr) << "no button " << answer;
         QTest::mouseClick(chosen, Qt::LeftButton);
     });
@@ -169,7 +185,9 @@ void AnswerTheQuestion(CTarvexDlg& panel, LiveController& controller, const char
 // The controller reports a state and the panel has shown it.
 void EngineReports(CTarvexDlg& panel, LiveController& controller, std::uint8_t state) {
     controller.ReportEngineState(state);
-    ASSERT_TRUE(WaitUntil([&] { return panel.m_link.engineState == state; }, 2000ms));
+    ASSERT_TRUE(WaitUntil([&] { return panel.m_link.engineState == state; }, kSoon))
+        << "awaited engine state " << int{state} << ", the panel shows "
+        << panel.m_link.engineState.load();
 }
 
 enum class Asks { No, AnsweredNo, AnsweredYes };
@@ -191,20 +209,26 @@ TEST_P(ClosingWhileTheEngineRuns, NeedsAClearYesAndTheLinkGoesOnUntilThen) {
     bool openAfterwards = false;
     std::size_t framesAfterwards = 0;
     const INT_PTR result = RunPanel(dlg, [&](CTarvexDlg& panel) {
-        ASSERT_TRUE(WaitUntil([&] { return ModeFramesIn(controller.TakeCommands()) > 0; }, 5000ms));
+        ASSERT_TRUE(WaitUntil([&] { return ModeFramesIn(controller.TakeCommands()) > 0; }, kSoon))
+            << "awaited the first mode frame";
         EngineReports(panel, controller, kRunning);
         if (c.asks != Asks::No) {
             AnswerTheQuestion(panel, controller, c.asks == Asks::AnsweredYes ? "Yes" : "No", seen);
         }
         c.act(panel);
-        QTest::qWait(100);
-        openAfterwards = panel.GetSafeHwnd() != nullptr && panel.GetWidget()->isVisible();
+        const auto open = [&] {
+            return panel.GetSafeHwnd() != nullptr && panel.GetWidget()->isVisible();
+        };
+        if (c.asks == Asks::AnsweredYes) {
+            [[maybe_unused]] const bool ended = WaitUntil([&] { return !open(); }, kSoon);
+        } else {
+            QTest::qWait(100);  // time for a wrong end to show
+        }
+        openAfterwards = open();
         if (!openAfterwards) {
             return;
         }
-        (void)controller.TakeCommands();
-        QTest::qWait(200);
-        framesAfterwards = ModeFramesIn(controller.TakeCommands());
+        framesAfterwards = ModeFramesArriving(controller, 5);
         // Stopped, the panel ends as before (the harness closes it).
         EngineReports(panel, controller, 0);
     });
@@ -282,11 +306,13 @@ TEST_F(PanelFaultTest, WithTheEngineStoppedOrNoPortOpenThePanelEndsAtOnce) {
         Clock::time_point asked{};
         const INT_PTR result = RunPanel(dlg, [&](CTarvexDlg& panel) {
             ASSERT_TRUE(
-                WaitUntil([&] { return ModeFramesIn(controller->TakeCommands()) > 0; }, 5000ms));
+                WaitUntil([&] { return ModeFramesIn(controller->TakeCommands()) > 0; }, kSoon))
+                << "awaited the first mode frame";
             if (!c.portOpen) {
                 EngineReports(panel, *controller, kRunning);
                 controller->HangUp();
-                ASSERT_TRUE(WaitUntil([&] { return !panel.m_hPort.IsOpen(); }, 2000ms));
+                ASSERT_TRUE(WaitUntil([&] { return !panel.m_hPort.IsOpen(); }, kSoon))
+                    << "awaited the port's close after the hang-up";
                 ASSERT_EQ(panel.m_link.engineState, kRunning);
             }
             asked = Clock::now();

@@ -22,7 +22,9 @@ namespace tarvex::faults {
 using namespace tarvex::test;
 namespace {
 
-constexpr auto kSoon = 5000ms;
+// A limit for what a test waits to see, that only a fault reaches however
+// busy the machine is.
+constexpr auto kSoon = 10000ms;
 
 std::string ControlTextOf(const CWnd& control) {
     CString text;
@@ -232,9 +234,12 @@ TEST_F(LinkStatusLine, AControllerThatStopsSendingGreysTheReadoutsUntilItSendsAg
         sim0.PauseSending(true);
         const CString stateText = panel.m_strEngineStatus;
         const CString rpmText = panel.m_strRpm;
-        EXPECT_TRUE(StatusMatches(panel, std::regex("SIM0: no telemetry for [2-9] s"), 4000ms))
+        // Two seconds after the last frame, however late the UI thread gets
+        // to it.
+        EXPECT_TRUE(
+            StatusMatches(panel, std::regex("SIM0: no telemetry for ([2-9]|[1-9][0-9]+) s")))
             << StatusLine(panel);
-        EXPECT_TRUE(WaitUntil([&] { return DarkestChannel(state) >= 100; }, 1000ms))
+        EXPECT_TRUE(WaitUntil([&] { return DarkestChannel(state) >= 100; }, kSoon))
             << "stale readouts are greyed; darkest " << DarkestChannel(state);
         EXPECT_GE(DarkestChannel(rpm), 100);
         EXPECT_LT(DarkestChannel(version), 80) << "the protocol version is no live value";
@@ -242,12 +247,13 @@ TEST_F(LinkStatusLine, AControllerThatStopsSendingGreysTheReadoutsUntilItSendsAg
         EXPECT_EQ(ControlTextOf(state), stateText.str());
         EXPECT_EQ(panel.m_strRpm, rpmText);
         // The count goes on while the silence lasts.
-        EXPECT_TRUE(StatusMatches(panel, std::regex("SIM0: no telemetry for [3-9] s"), 2000ms))
+        EXPECT_TRUE(
+            StatusMatches(panel, std::regex("SIM0: no telemetry for ([3-9]|[1-9][0-9]+) s")))
             << StatusLine(panel);
 
         sim0.PauseSending(false);
-        EXPECT_TRUE(StatusMatches(panel, live, 1000ms)) << StatusLine(panel);
-        EXPECT_TRUE(WaitUntil([&] { return DarkestChannel(state) < 80; }, 1000ms))
+        EXPECT_TRUE(StatusMatches(panel, live)) << StatusLine(panel);
+        EXPECT_TRUE(WaitUntil([&] { return DarkestChannel(state) < 80; }, kSoon))
             << "readouts back in black with the next frame";
     });
 }

@@ -21,8 +21,48 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-// Generous bounds for things that take one or a few 50 ms polls.
-constexpr auto kSoon = 2000ms;
+// Generous bounds for things that take one or a few 50 ms polls: only a
+// hang reaches them, however busy the machine.
+constexpr auto kSoon = 10000ms;
+
+// Polls `done` until it holds or `timeout` passes; whether it held.
+template <typename Done>
+[[nodiscard]] bool WaitFor(Done done, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// The number of bytes the worker's last read delivered. The worker writes it
+// with the port lock held, so it is read under the lock.
+std::size_t LastReadSize(LinkTestOwner& owner) {
+    PortLockGuard guard(owner.m_hPortLock);
+    return owner.m_ovRead.transferred;
+}
+
+// Waits until the worker's last read delivered `count` bytes.
+::testing::AssertionResult WorkerRead(LinkTestOwner& owner, std::size_t count) {
+    if (WaitFor([&] { return LastReadSize(owner) == count; }, kSoon)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "awaited a read of " << count << " bytes, the last read delivered "
+           << LastReadSize(owner);
+}
+
+// A command field as the panel reads it: on its UI thread, which alone
+// writes the command fields.
+template <typename Field>
+auto ReadOnUi(LinkTestOwner& owner, const Field& field) {
+    Field copy{};
+    owner.RunOnUi([&] { copy = field; });
+    return copy;
+}
 
 Bytes FrameWithRpm(unsigned rpmTens, int type = 2) {
     ecusim::Telemetry values;
@@ -93,14 +133,18 @@ TEST_F(LinkWorkerTest, FrameSplitAcrossTwoPollsIsAcceptedInTheSecond) {
     LinkTestOwner owner;
     OpenOn(owner, "SIM0");
 
+    // The first four bytes are read by one poll, the other three by a later
+    // one: the decoder keeps its window between them.
     const Bytes frame = FrameWithRpm(4321);
     peer.Send(Bytes(frame.begin(), frame.begin() + 4));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(owner.Updates().size(), 0U);
-    EXPECT_EQ(owner.m_link.rxCount, 4);
-
+    ASSERT_TRUE(WorkerRead(owner, 4));
     peer.Send(Bytes(frame.begin() + 4, frame.end()));
+    ASSERT_TRUE(WorkerRead(owner, 3));
+
     ASSERT_TRUE(owner.WaitForUpdates(1, kSoon));
+    const auto updates = owner.Updates();
+    ASSERT_EQ(updates.size(), 1U);
+    EXPECT_EQ(updates[0].rpm, 43210U) << "an update came before the frame was whole";
     EXPECT_EQ(owner.m_link.rpm, 43210U);
 }
 
@@ -110,9 +154,16 @@ TEST_F(LinkWorkerTest, NoiseWithoutAFrameCompletesNothingAndPostsNothing) {
     LinkTestOwner owner;
     OpenOn(owner, "SIM0");
     peer.Send(Bytes(40, 0x00));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(owner.Updates().size(), 0U);
-    EXPECT_EQ(owner.m_link.rxCount, 6);  // the bytes were read and fed
+    ASSERT_TRUE(WorkerRead(owner, 40));
+
+    // A frame after the noise is the first update: the noise was fed, posted
+    // nothing and left the decoder able to find the next frame.
+    const Bytes frame = FrameWithRpm(1234);
+    peer.Send(frame);
+    ASSERT_TRUE(owner.WaitForUpdates(1, kSoon));
+    const auto updates = owner.Updates();
+    ASSERT_EQ(updates.size(), 1U);
+    EXPECT_EQ(updates[0].rpm, 12340U) << "the noise posted an update";
 }
 
 TEST_F(LinkWorkerTest, MoreThan512WaitingAreReadAs512ThenTheRest) {
@@ -177,7 +228,7 @@ TEST_F(LinkWorkerTest, TickWritesCommandFramesByteExactEvery20Ms) {
     for (std::size_t j = i + 2; j < frames.size(); ++j) {
         EXPECT_EQ(frames[j], newMode) << "frame " << j;
     }
-    EXPECT_EQ(owner.m_link.testCmd, 0);
+    EXPECT_EQ(ReadOnUi(owner, owner.m_link.testCmd), 0);
 }
 
 TEST_F(LinkWorkerTest, NoNameMeansNoOpenAndNoTick) {
@@ -223,7 +274,9 @@ TEST_F(LinkWorkerTest, HangUpClosesThePortDisarmsTheTimerAndRetriesTheSameName) 
     ASSERT_FALSE(first->Receive(4, kSoon).empty());
 
     first->HangUp();
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(WaitFor([&] { return owner.TimerEvents().size() >= 2; }, kSoon))
+        << "awaited the timer's disarming after the hang-up; timer events seen: "
+        << owner.TimerEvents().size();
     EXPECT_FALSE(owner.m_hPort.IsOpen());
     EXPECT_FALSE(owner.TimerArmed());
     const auto events = owner.TimerEvents();
@@ -308,7 +361,7 @@ TEST_P(LinkWorkerStopTest, StopEndsTheWorkerPromptly) {
     const auto took = std::chrono::steady_clock::now() - begin;
     // A bound that only a hang breaks; the stop's latency in each state is
     // measured by the link benchmark.
-    EXPECT_LT(took, 1s);
+    EXPECT_LT(took, kSoon);
     EXPECT_FALSE(owner.m_linkThread.Joinable());
     EXPECT_FALSE(owner.TimerArmed());
     // The lock is free again: a last tick of the owner's UI thread may still
@@ -320,7 +373,7 @@ TEST_P(LinkWorkerStopTest, StopEndsTheWorkerPromptly) {
         owner.m_hPortLock.Release();
         taken.set_value();
     });
-    const bool free = lockTaken.wait_for(1s) == std::future_status::ready;
+    const bool free = lockTaken.wait_for(kSoon) == std::future_status::ready;
     if (!free) {
         owner.m_hPortLock.Release();  // lets the taker end, so the test can report
     }

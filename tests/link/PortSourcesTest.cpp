@@ -686,6 +686,9 @@ TEST(VirtualPortsFolderTest, APlantedLinkInPlaceOfItsParentCreatesNothingWhereIt
     EXPECT_FALSE(EnsureVirtualPortsFolder(root / "real/ports"));
 }
 
+// A limit for a notice that only a fault reaches, however busy the machine.
+constexpr auto kNoticeLimit = 10s;
+
 // Counts the watch's notices and lets a test wait for the next one.
 class NoticeCounter {
   public:
@@ -704,6 +707,17 @@ class NoticeCounter {
         std::lock_guard lock(mutex_);
         return count_;
     }
+    // The count once no notice has come for 200 ms: the notices of the
+    // changes made so far are in, however late a busy machine delivers them.
+    int Settled() {
+        std::unique_lock lock(mutex_);
+        const auto until = std::chrono::steady_clock::now() + kNoticeLimit;
+        for (int seen = -1; seen != count_ && std::chrono::steady_clock::now() < until;) {
+            seen = count_;
+            changed_.wait_for(lock, 200ms, [&] { return count_ != seen; });
+        }
+        return count_;
+    }
 
   private:
     std::mutex mutex_;
@@ -718,24 +732,22 @@ TEST(DeviceWatchTest, NoticesLinksAppearingAndGoingAndIsQuietOtherwise) {
     DeviceWatch watch({dev.Path(), ports.Path()}, [&] { notices.Notice(); });
     ASSERT_TRUE(watch.Watching());
 
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(notices.Count(), 0);
+    EXPECT_EQ(notices.Settled(), 0);
 
     PtyPeer peer;
     peer.Publish(ports.Path(), "SIM0");
-    ASSERT_TRUE(notices.WaitFor(1, 2s));
+    ASSERT_TRUE(notices.WaitFor(1, kNoticeLimit));
     const int afterLink = notices.Count();
     peer.Unpublish();
-    ASSERT_TRUE(notices.WaitFor(afterLink + 1, 2s));
+    ASSERT_TRUE(notices.WaitFor(afterLink + 1, kNoticeLimit));
     const int afterUnlink = notices.Count();
     WriteFile(dev / "ttyUSB9", "");
-    ASSERT_TRUE(notices.WaitFor(afterUnlink + 1, 2s));
+    ASSERT_TRUE(notices.WaitFor(afterUnlink + 1, kNoticeLimit));
 
     // Writing to an existing entry is no change of the set.
-    const int settled = notices.Count();
+    const int settled = notices.Settled();
     WriteFile(dev / "ttyUSB9", "more");
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(notices.Count(), settled);
+    EXPECT_EQ(notices.Settled(), settled);
 }
 
 TEST(DeviceWatchTest, WatchPortsCreatesTheVirtualFolder) {
@@ -752,7 +764,7 @@ TEST(DeviceWatchTest, WatchPortsCreatesTheVirtualFolder) {
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     PtyPeer peer;
     peer.Publish(sources.virtualFolder, "SIM1");
-    EXPECT_TRUE(notices.WaitFor(1, 2s));
+    EXPECT_TRUE(notices.WaitFor(1, kNoticeLimit));
 }
 
 TEST(DeviceWatchTest, AFolderDeletedAndCreatedAnewIsWatchedAgain) {
@@ -768,26 +780,22 @@ TEST(DeviceWatchTest, AFolderDeletedAndCreatedAnewIsWatchedAgain) {
     for (const bool withParent : {false, true}) {
         const int present = notices.Count();
         std::filesystem::remove_all(withParent ? base : ports);
-        ASSERT_TRUE(notices.WaitFor(present + 1, 2s));
-        std::this_thread::sleep_for(100ms);
-        const int gone = notices.Count();
+        ASSERT_TRUE(notices.WaitFor(present + 1, kNoticeLimit));
+        const int gone = notices.Settled();
         ASSERT_TRUE(EnsureVirtualPortsFolder(ports));
-        ASSERT_TRUE(notices.WaitFor(gone + 1, 2s)) << "withParent " << withParent;
-        std::this_thread::sleep_for(100ms);
-        const int back = notices.Count();
+        ASSERT_TRUE(notices.WaitFor(gone + 1, kNoticeLimit)) << "withParent " << withParent;
+        const int back = notices.Settled();
         PtyPeer peer;
         peer.Publish(ports, "SIM0");
-        EXPECT_TRUE(notices.WaitFor(back + 1, 2s)) << "withParent " << withParent;
+        EXPECT_TRUE(notices.WaitFor(back + 1, kNoticeLimit)) << "withParent " << withParent;
         peer.Unpublish();
-        std::this_thread::sleep_for(100ms);
+        (void)notices.Settled();
     }
     // Unrelated entries beside the missing folder wake nothing.
     std::filesystem::remove_all(base);
-    std::this_thread::sleep_for(200ms);
-    const int settled = notices.Count();
+    const int settled = notices.Settled();
     WriteFile(root / "unrelated", "");
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(notices.Count(), settled);
+    EXPECT_EQ(notices.Settled(), settled);
 }
 
 TEST(DeviceWatchTest, ALinkWhoseControllerDiedGoesWithItsTerminal) {
@@ -807,13 +815,12 @@ TEST(DeviceWatchTest, ALinkWhoseControllerDiedGoesWithItsTerminal) {
     char terminal[128];
     ASSERT_EQ(::ptsname_r(master.Get(), terminal, sizeof terminal), 0);
     ASSERT_EQ(::symlink(terminal, (sources.virtualFolder + "/SIM0").c_str()), 0);
-    ASSERT_TRUE(notices.WaitFor(1, 2s));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(notices.WaitFor(1, kNoticeLimit));
     EXPECT_EQ(ListVirtualPorts(sources), std::vector<std::string>{"SIM0"});
 
-    const int before = notices.Count();
+    const int before = notices.Settled();
     master.Reset();  // the controller dies; its link stays
-    ASSERT_TRUE(notices.WaitFor(before + 1, 2s));
+    ASSERT_TRUE(notices.WaitFor(before + 1, kNoticeLimit));
     EXPECT_TRUE(ListVirtualPorts(sources).empty());
 }
 

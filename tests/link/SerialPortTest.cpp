@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 #include "link/LinkPorts.h"
 #include "platform/sys/SerialPort.h"
@@ -33,16 +35,20 @@ std::unique_ptr<SerialPort> OpenConfigured(const std::string& path) {
     return port->SetLineSettings(settings) ? std::move(port) : nullptr;
 }
 
-// Waits until `count` bytes are waiting on `port`.
+// Waits until `count` bytes are waiting on `port`, within a limit that only
+// a fault reaches however busy the machine is.
 bool WaitForWaiting(SerialPort& port, std::size_t count) {
-    for (int i = 0; i < 200; ++i) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
         std::size_t waiting = 0;
         if (port.PollStatus(waiting) && waiting >= count) {
             return true;
         }
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
         std::this_thread::sleep_for(5ms);
     }
-    return false;
 }
 
 TEST(SerialPortTest, LineIsSetTo9600EightDataNoParityTwoStopAndRaw) {

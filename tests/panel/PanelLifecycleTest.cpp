@@ -145,7 +145,7 @@ QWidget* OpenAboutBox() {
 }
 
 // Runs `act` on the About box once it is shown, from within the loop that
-// the box's own handling runs; gives up after 3 s, closing any About box
+// the box's own handling runs; gives up after 30 s, closing any About box
 // left, so that the test goes on. Keep the returned timer alive meanwhile.
 std::unique_ptr<QTimer> OnAboutBox(const std::function<void(QWidget&)>& act) {
     auto watch = std::make_unique<QTimer>();
@@ -155,7 +155,7 @@ std::unique_ptr<QTimer> OnAboutBox(const std::function<void(QWidget&)>& act) {
         if (QWidget* about = OpenAboutBox()) {
             timer->stop();
             act(*about);
-        } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(3)) {
+        } else if (std::chrono::steady_clock::now() - started > std::chrono::seconds(30)) {
             timer->stop();
         }
     });

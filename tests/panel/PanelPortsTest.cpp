@@ -233,7 +233,7 @@ const std::vector<std::uint8_t> kAsk100Hz{0xFF, 0x20, 0x09};
 // Whether `frame` arrives on the line within `timeout`, read while the
 // panel's loop (and so its transmit tick) runs.
 bool LineCarries(PtyPeer& peer, const std::vector<std::uint8_t>& frame,
-                 milliseconds timeout = milliseconds(1000)) {
+                 milliseconds timeout = milliseconds(10000)) {
     peer.Discard();
     std::vector<std::uint8_t> seen;
     return WaitUntil(

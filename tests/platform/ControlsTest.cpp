@@ -6,9 +6,9 @@
 #include <QEvent>
 #include <QTest>
 
-#include "tests/support/ComboPick.h"
 #include "TestDialog.h"
 #include "platform/ui/UpDownSteps.h"
+#include "tests/support/ComboPick.h"
 
 using namespace tarvex;
 
@@ -182,7 +182,10 @@ TEST(UpDown, HoldingAnArrowRepeatsTheStep) {
     dlg.running = [](TestDialog& d) {
         QWidget* w = d.GetDlgItem(1030)->GetWidget();
         QTest::mousePress(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() - 2));
-        QTest::qWait(kUpDownFirstRepeatMs + 3 * kUpDownRepeatMs + 50);
+        // Held until the step and three repeats came, however late.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return static_cast<UpDownDialog&>(d).notices.size() >= 4; }, 10000))
+            << "awaited the step and three repeats";
         QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() - 2));
         const auto count = static_cast<UpDownDialog&>(d).notices.size();
         QTest::qWait(3 * kUpDownRepeatMs);
@@ -263,15 +266,19 @@ TEST(Edit, RewritingTheSameTextCostsNoRepaint) {
     int paintsAfterNew = -1;
     dlg.running = [&](TestDialog& d) {
         QWidget* edit = d.GetDlgItem(1011)->GetWidget();
-        d.SetDlgItemText(1011, "Running");
-        QTest::qWait(50);  // the first text's paint is done
         edit->installEventFilter(&counter);
         d.SetDlgItemText(1011, "Running");
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 10000))
+            << "awaited the first text's paint";
+        QTest::qWait(50);  // time for any further paint of it
+        counter.paints = 0;
+        d.SetDlgItemText(1011, "Running");
+        QTest::qWait(50);  // time for a wrong repaint to show
         paintsAfterSame = counter.paints;
         d.SetDlgItemText(1011, "Cooling");
-        QTest::qWait(50);
-        paintsAfterNew = counter.paints;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsAfterSame; }, 10000))
+            << "awaited the new text's paint";
+        paintsAfterNew = counter.paints - paintsAfterSame;
         edit->removeEventFilter(&counter);
         CString text;
         d.GetDlgItemText(1011, text);

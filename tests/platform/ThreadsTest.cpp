@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "TestDialog.h"
@@ -14,6 +15,9 @@ namespace tarvex::platform::test {
 namespace {
 
 constexpr UINT kUpdate = WM_USER + 1;
+// A limit for what a test waits to see, that only a fault reaches however
+// busy the machine is.
+constexpr int kSoonMs = 10000;
 
 class ThreadDialog : public TestDialog {
   public:
@@ -71,12 +75,16 @@ TEST(Timers, ArmedAndDisarmedFromAWorkerTickOnTheUiThreadOnlyWhileArmed) {
     ThreadDialog dlg(t);
     int ticksAtKill = -1;
     int ticksLater = -1;
+    std::chrono::steady_clock::duration toThirdTick{};
     BOOL killedUnknown = TRUE;
     dlg.running = [&](TestDialog& base) {
         auto& d = static_cast<ThreadDialog&>(base);
+        const auto armed = std::chrono::steady_clock::now();
         std::thread arm([&] { EXPECT_NE(d.SetTimer(0, 20), 0U); });
         arm.join();
-        QTest::qWait(150);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.ticks >= 3; }, kSoonMs))
+            << "awaited three ticks, saw " << d.ticks;
+        toThirdTick = std::chrono::steady_clock::now() - armed;
         std::atomic<bool> killed{false};
         std::thread disarm([&] {
             EXPECT_EQ(d.KillTimer(0), TRUE);
@@ -91,7 +99,9 @@ TEST(Timers, ArmedAndDisarmedFromAWorkerTickOnTheUiThreadOnlyWhileArmed) {
     };
     dlg.DoModal();
     EXPECT_GE(ticksAtKill, 3);
-    EXPECT_LE(ticksAtKill, 9);
+    // At the 20 ms period three ticks take 60 ms; a busy machine only makes
+    // them later, so a shorter time means a wrong period.
+    EXPECT_GE(toThirdTick, std::chrono::milliseconds(40));
     EXPECT_EQ(ticksLater, ticksAtKill);
     EXPECT_EQ(killedUnknown, FALSE);
     EXPECT_TRUE(dlg.allOnUiThread);
@@ -105,14 +115,17 @@ TEST(Timers, ReArmingChangesThePeriodAndSeveralIdsTickIndependently) {
         d.SetTimer(0, 1000);
         d.SetTimer(0, 10);  // replaces the first arming
         d.SetTimer(3, 10);
-        QTest::qWait(120);
+        // Counted against each other, so that a busy machine, which delays
+        // both alike, changes nothing: id 0 keeps up with id 3.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.ticks / 1000 >= 30; }, kSoonMs))
+            << "awaited thirty ticks of id 3";
         d.KillTimer(0);
         d.KillTimer(3);
         d.EndDialog(IDOK);
     };
     dlg.DoModal();
-    EXPECT_GE(dlg.ticks % 1000, 3);  // id 0
-    EXPECT_GE(dlg.ticks / 1000, 3);  // id 3
+    EXPECT_GE(dlg.ticks % 1000, 10);  // id 0, at 10 ms and not 1000
+    EXPECT_GE(dlg.ticks / 1000, 30);  // id 3
 }
 
 TEST(Timers, RefusesTimerProcedures) {

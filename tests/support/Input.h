@@ -28,6 +28,6 @@ void Leave(CWnd& control);
 
 // Lets the loop run until `done` holds or `timeout` passes; whether it held.
 [[nodiscard]] bool WaitUntil(const std::function<bool()>& done,
-                             std::chrono::milliseconds timeout = std::chrono::seconds(2));
+                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 }  // namespace tarvex::test

@@ -18,7 +18,8 @@ INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end) {
     QTimer::singleShot(0, &scope, [&] {
         QWidget* window = panel.GetWidget();
         window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window, kStuckAfterMs))
+            << "awaited the panel's window becoming active";
         body(panel);
         if (end == PanelEnd::AfterTheBody) {
             panel.EndDialog(IDOK);
@@ -26,9 +27,9 @@ INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end) {
             panel.PostMessage(WM_CLOSE);
         }
     });
-    QTimer::singleShot(20000, &scope, [&] {
+    QTimer::singleShot(kStuckAfterMs, &scope, [&] {
         if (panel.m_hWnd != nullptr) {
-            ADD_FAILURE() << "the panel was still open after 20 s";
+            ADD_FAILURE() << "the panel was still open after " << kStuckAfterMs / 1000 << " s";
             panel.EndDialog(-2);
         }
     });
@@ -100,10 +101,24 @@ bool LineGetsFrames(PtyPeer& peer, std::chrono::milliseconds timeout) {
     return WaitUntil([&] { return TakeWaitingBytes(peer) > 0; }, timeout);
 }
 
+bool TakeUntilGap(const std::function<std::size_t()>& take) {
+    // Bytes already under way arrive in a burst; on a busy machine that can
+    // take a while, so they are taken until a gap longer than two ticks.
+    constexpr auto kGap = 50ms;
+    auto lastArrival = Clock::now();
+    return WaitUntil(
+        [&] {
+            if (take() > 0) {
+                lastArrival = Clock::now();
+            }
+            return Clock::now() - lastArrival >= kGap;
+        },
+        kLineSettles);
+}
+
 bool LineStaysQuiet(PtyPeer& peer, std::chrono::milliseconds quiet) {
-    QTest::qWait(50);
-    TakeWaitingBytes(peer);
-    return !WaitUntil([&] { return TakeWaitingBytes(peer) > 0; }, quiet);
+    return TakeUntilGap([&] { return TakeWaitingBytes(peer); }) &&
+           !WaitUntil([&] { return TakeWaitingBytes(peer) > 0; }, quiet);
 }
 
 std::string ControlText(const CTarvexDlg& panel, int id) {

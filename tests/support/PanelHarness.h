@@ -51,9 +51,15 @@ using Body = std::function<void(CTarvexDlg&)>;
 // operator's close would, through the panel's own close handling).
 enum class PanelEnd { AfterTheBody, ByTheBody, ByClosing };
 
+// Limits that only a stuck test reaches, however busy the machine: for the
+// window to become active, and for the whole of a body.
+inline constexpr int kStuckAfterMs = 120000;
+// A limit for a line to fall quiet once its port has been left.
+inline constexpr auto kLineSettles = 10s;
+
 // Runs `panel` modally. `body` runs inside the modal loop once the window is
-// shown and active. A panel still open after 20 s ends with -2, so that
-// a stuck test fails instead of hanging. Returns what DoModal returned.
+// shown and active. A panel still open after kStuckAfterMs ends with -2, so
+// that a stuck test fails instead of hanging. Returns what DoModal returned.
 INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end = PanelEnd::AfterTheBody);
 // The same with a panel of its own.
 INT_PTR RunPanel(const Body& body);
@@ -68,11 +74,15 @@ LRESULT SendSize(CTarvexDlg& panel, UINT type, int cx, int cy);
 void PostRefresh(CTarvexDlg& panel);
 
 // The far end of a port while the loop runs (the transmit tick runs on this
-// thread): whether frames arrive within `timeout`; whether, after a moment
-// for bytes already under way, nothing more arrives for `quiet`.
+// thread): whether frames arrive within `timeout`; whether, once the bytes
+// already under way have arrived, nothing more arrives for `quiet`.
 [[nodiscard]] bool LineGetsFrames(PtyPeer& peer,
-                                  std::chrono::milliseconds timeout = std::chrono::seconds(1));
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
 [[nodiscard]] bool LineStaysQuiet(PtyPeer& peer, std::chrono::milliseconds quiet);
+// Calls `take` (which takes what has arrived on a line and says how much)
+// until nothing has arrived for a moment: what was under way has come. False
+// when the line did not fall quiet within kLineSettles.
+[[nodiscard]] bool TakeUntilGap(const std::function<std::size_t()>& take);
 
 // What the panel shows.
 [[nodiscard]] std::string ControlText(const CTarvexDlg& panel, int id);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A limit for what a test waits to see, that only a fault reaches however
+// busy the machine is.
+constexpr auto kSoon = 30s;
+
 // The simulator with `args`, its output on a pipe, in this process's
 // environment (the test's own runtime folder).
 class Simulator {
@@ -36,13 +41,13 @@ class Simulator {
     explicit Simulator(const std::vector<std::string>& args) : process_(Command(args)) {}
 
     // The next line of output, without its newline; empty on time-out.
-    std::string ReadLine(std::chrono::milliseconds timeout = 5s) {
+    std::string ReadLine(std::chrono::milliseconds timeout = kSoon) {
         return process_.ReadLine(timeout);
     }
     // How the simulator ended once it had been sent `signal`.
-    std::string StopWith(int signal) { return StatusText(process_.StopWith(signal, 10s)); }
+    std::string StopWith(int signal) { return StatusText(process_.StopWith(signal, kSoon)); }
     // How the simulator ended by itself.
-    std::string Ended() { return StatusText(process_.WaitFor(10s)); }
+    std::string Ended() { return StatusText(process_.WaitFor(kSoon)); }
 
   private:
     static std::vector<std::string> Command(const std::vector<std::string>& args) {
@@ -75,11 +80,15 @@ class EcuSimProgramTest : public ::testing::Test {
         return port->SetLineSettings(settings) ? std::move(port) : nullptr;
     }
 
-    // Feeds what arrives within `duration` to `link`; returns frames accepted.
-    static int Listen(SerialPort& port, EcuLink& link, std::chrono::milliseconds duration) {
+    // Feeds what arrives to `link` until `enough` holds for the frames
+    // accepted so far, or kSoon passes; returns the frames accepted. A busy
+    // machine slows the simulator down, so the test waits for what it needs
+    // to see rather than counting in a fixed time.
+    template <typename Enough>
+    static int ListenUntil(SerialPort& port, EcuLink& link, Enough enough) {
         int frames = 0;
-        const auto until = std::chrono::steady_clock::now() + duration;
-        while (std::chrono::steady_clock::now() < until) {
+        const auto until = std::chrono::steady_clock::now() + kSoon;
+        while (!enough(frames) && std::chrono::steady_clock::now() < until) {
             std::uint8_t buffer[512];
             IoContext io;
             if (port.Read(buffer, sizeof buffer, io)) {
@@ -110,17 +119,25 @@ TEST_F(EcuSimProgramTest, PublishesItselfSpeaksAndRemovesItsLinkOnSigterm) {
     auto port = OpenAsPanel("SIM0");
     ASSERT_TRUE(port);
     EcuLink link_record;
-    const int frames = Listen(*port, link_record, 600ms);
-    EXPECT_GE(frames, 6);  // 20 frames/s, every type in turn
+    const int frames = ListenUntil(*port, link_record, [](int n) { return n >= 6; });
+    EXPECT_GE(frames, 6);  // every type in turn
     EXPECT_EQ(link_record.protocolVersion, 1);
     EXPECT_EQ(link_record.updateRate, 0);
     EXPECT_EQ(link_record.engineState, 0U);
 
+    // Ready, then the rate request for 100 frames/s: the telemetry says both.
     Send(*port, {0xFF, 0x18, 0x00, 0x9A, 0xFF, 0x10, 0x00, 0xEC, 0xFF, 0x20, 0x09, 0x5D});
-    Listen(*port, link_record, 500ms);
+    const auto started = std::chrono::steady_clock::now();
+    ListenUntil(*port, link_record,
+                [&](int) { return link_record.engineState == 1U && link_record.updateRate == 2; });
     EXPECT_EQ(link_record.engineState, 1U);  // Ready
     EXPECT_EQ(link_record.updateRate, 2);    // 100 frames/s
-    EXPECT_GE(Listen(*port, link_record, 500ms), 30);
+    const int more = ListenUntil(*port, link_record, [](int n) { return n >= 30; });
+    EXPECT_GE(more, 30);
+    std::printf("[ figures  ] from the rate request to 30 frames at the new rate: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - started)
+                                           .count()));
 
     EXPECT_EQ(sim.StopWith(SIGTERM), "exit 0");
     EXPECT_FALSE(Exists(link));
@@ -183,7 +200,7 @@ TEST_F(EcuSimProgramTest, ReplacesTheLinkOfAKilledPublisher) {
     auto port = OpenAsPanel("SIM0");
     ASSERT_TRUE(port);
     EcuLink record;
-    EXPECT_GE(Listen(*port, record, 400ms), 3);
+    EXPECT_GE(ListenUntil(*port, record, [](int n) { return n >= 3; }), 3);
 }
 
 TEST_F(EcuSimProgramTest, RefusesNamesThatThePanelOpensInDev) {
