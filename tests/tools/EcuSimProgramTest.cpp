@@ -101,6 +101,24 @@ class EcuSimProgramTest : public ::testing::Test {
         return frames;
     }
 
+    // The frames accepted within `duration`: for a check that nothing comes,
+    // where waiting the whole time is the point.
+    static int Listen(SerialPort& port, EcuLink& link, std::chrono::milliseconds duration) {
+        int frames = 0;
+        const auto until = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < until) {
+            std::uint8_t buffer[512];
+            IoContext io;
+            if (port.Read(buffer, sizeof buffer, io)) {
+                for (std::size_t i = 0; i < io.transferred; ++i) {
+                    frames += link.FeedByte(buffer[i]);
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return frames;
+    }
+
     static void Send(SerialPort& port, std::vector<std::uint8_t> bytes) {
         IoContext io;
         ASSERT_TRUE(port.Write(bytes.data(), bytes.size(), io));
