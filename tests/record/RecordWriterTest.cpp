@@ -156,10 +156,13 @@ TEST(RecordFileOnDisk, CreatesNewAndRefusesAnExistingName) {
     }
     EXPECT_EQ(CreateRecordFile(path, &error), nullptr);
     EXPECT_TRUE(IsAlreadyExistsError(error)) << "error " << error;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    EXPECT_EQ(content.str(), "head\n" + Row(7)) << "the existing file was left as it was";
+    {
+        // Closed before the folder goes: Windows removes no open file.
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        EXPECT_EQ(content.str(), "head\n" + Row(7)) << "the existing file was left as it was";
+    }
     std::filesystem::remove_all(folder);
 }
 
