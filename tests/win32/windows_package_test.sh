@@ -16,7 +16,8 @@ version="$2"
 # The DLLs a Windows installation itself provides. Anything else would have
 # to travel in the zip, and the zip carries only the program.
 readonly system_dlls=(advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll
-    shell32.dll ole32.dll comdlg32.dll setupapi.dll cfgmgr32.dll ws2_32.dll)
+    shell32.dll ole32.dll comdlg32.dll setupapi.dll cfgmgr32.dll ws2_32.dll
+    winmm.dll)
 
 failures=0
 fail() {
