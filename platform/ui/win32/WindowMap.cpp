@@ -203,6 +203,23 @@ LRESULT TellOfSettledDevices(HWND window, CWnd* object) {
     return 0;
 }
 
+// A top-level window moved to a monitor of another DPI (or whose monitor's
+// scale changed) takes the rectangle the system suggests, which keeps it
+// the same size to the eye; the window then lays out in WM_SIZE. The dialog
+// manager of a per-monitor (v2) aware program scales a dialog's font and
+// its controls to the new DPI itself.
+// https://learn.microsoft.com/windows/win32/hidpi/wm-dpichanged
+// https://learn.microsoft.com/windows/win32/hidpi/high-dpi-desktop-application-development-on-windows
+void TakeSuggestedRectangle(HWND window, LPARAM lParam) {
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    if (suggested == nullptr || (::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0) {
+        return;
+    }
+    ::SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // A wheel turn that reaches a top-level window (its focus was on a control
 // that does not take the wheel) goes to the attached child under the
 // pointer, as with the system's own "scroll the window under the pointer".
@@ -237,6 +254,9 @@ LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (message == WM_TIMER && wParam == kDeviceSettleTimer && lParam == 0) {
         return TellOfSettledDevices(window, object);
+    }
+    if (message == WM_DPICHANGED) {
+        TakeSuggestedRectangle(window, lParam);
     }
     if (message == TimerRequestMessage()) {
         OnTimerRequest(window, wParam, static_cast<std::uint64_t>(lParam));
