@@ -49,8 +49,8 @@ HKEY RootKey(RegistryRoot root) {
 // first zero, in UTF-8; the data need not end with one.
 std::string TextOf(const wchar_t* data, DWORD size) {
     const wchar_t* end = data + size / sizeof(wchar_t);
-    return platform::Narrow(std::wstring_view(data, static_cast<std::size_t>(
-                                                        std::find(data, end, L'\0') - data)));
+    return platform::Narrow(
+        std::wstring_view(data, static_cast<std::size_t>(std::find(data, end, L'\0') - data)));
 }
 
 }  // namespace
@@ -89,9 +89,8 @@ std::optional<std::vector<std::string>> ReadRegistryPorts(const PortSources& sou
         wchar_t data[kDataBufferSize];
         DWORD dataSize = sizeof data;
         DWORD type = REG_NONE;
-        const LSTATUS status =
-            ::RegEnumValueW(key.Get(), index, valueName, &valueNameSize, nullptr, &type,
-                            reinterpret_cast<BYTE*>(data), &dataSize);
+        const LSTATUS status = ::RegEnumValueW(key.Get(), index, valueName, &valueNameSize, nullptr,
+                                               &type, reinterpret_cast<BYTE*>(data), &dataSize);
         if (status == ERROR_NO_MORE_ITEMS) {
             break;
         }

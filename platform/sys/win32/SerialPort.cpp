@@ -143,7 +143,8 @@ struct SerialPort::State {
         }
         // Every write reports its count: what it did not move is sent again
         // before anything new.
-        outgoing.erase(outgoing.begin(), outgoing.begin() + std::min<std::size_t>(put, outgoing.size()));
+        outgoing.erase(outgoing.begin(),
+                       outgoing.begin() + std::min<std::size_t>(put, outgoing.size()));
         if (outgoing.empty()) {
             return true;
         }
@@ -187,8 +188,8 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError*
     // Share mode 0: no other open of the port while this one lasts.
     // The wide form, so that the name is never taken through the machine's
     // ANSI code page.
-    state->port.Reset(::CreateFileW(platform::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    state->port.Reset(::CreateFileW(platform::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!state->port) {
         const DWORD code = ::GetLastError();
         return Fail(error, systemError, OpenErrorOf(code, false), code);
@@ -255,8 +256,8 @@ bool SerialPort::SetLineSettings(const LineSettings& settings) {
     if (!::GetCommState(port, &now)) {
         return false;
     }
-    if (now.BaudRate != dcb.BaudRate || now.ByteSize != dcb.ByteSize ||
-        now.Parity != dcb.Parity || now.StopBits != dcb.StopBits) {
+    if (now.BaudRate != dcb.BaudRate || now.ByteSize != dcb.ByteSize || now.Parity != dcb.Parity ||
+        now.StopBits != dcb.StopBits) {
         // The system set no error of its own: the caller is told the driver
         // does not take these settings, not whatever an earlier call left.
         ::SetLastError(ERROR_NOT_SUPPORTED);
@@ -302,7 +303,8 @@ bool SerialPort::Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io)
     }
     DWORD got = 0;
     DWORD error = 0;
-    if (!state_->Finish(*block, kReadCompletionMs, got, error) && error != ERROR_OPERATION_ABORTED) {
+    if (!state_->Finish(*block, kReadCompletionMs, got, error) &&
+        error != ERROR_OPERATION_ABORTED) {
         io.error = static_cast<int>(error);
         return false;
     }

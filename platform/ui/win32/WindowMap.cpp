@@ -145,8 +145,8 @@ UINT_PTR RequestTimer(HWND window, UINT_PTR id, bool arm, UINT elapseMs) {
     if (OnWindowThread(window)) {
         return CarryOutLocked(t, window, id);
     }
-    const BOOL posted = ::PostMessageW(window, TimerRequestMessage(), id,
-                                       static_cast<LPARAM>(serial));
+    const BOOL posted =
+        ::PostMessageW(window, TimerRequestMessage(), id, static_cast<LPARAM>(serial));
     return posted != FALSE ? 1 : 0;
 }
 
