@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program under Wine on a real X server: Xvfb with a window
-# manager, the Linux virtual controller on its pseudo-terminal, COM1 mapped
-# to that terminal, synthetic input through xdotool, and the command frames
-# the controller received as the check. Wine runs only through
+# manager, two Linux virtual controllers on their pseudo-terminals, COM1 and
+# COM12 mapped to them (a name above COM9 opens only as \\.\COM12),
+# synthetic input through xdotool, and the command frames the controllers
+# received as the check. Wine runs only through
 # tests/support/wine_run.sh, so no serial device can be reached, and that
 # script fails the run if any of its processes held one open.
 #
@@ -24,7 +25,8 @@ fail() {
     echo "FAIL: $*" >&2
     [[ -n "${DISPLAY:-}" ]] && import -window root "$out/failure.png" 2>/dev/null &&
         echo "the screen at the failure: $out/failure.png" >&2
-    [[ -f "$work/sim.log" ]] && { echo "--- controller log (tail)" >&2; tail -n 20 "$work/sim.log" >&2; }
+    [[ -f "$work/sim.log" ]] && { echo "--- COM1's controller log (tail)" >&2; tail -n 20 "$work/sim.log" >&2; }
+    [[ -f "$work/sim12.log" ]] && { echo "--- COM12's controller log (tail)" >&2; tail -n 20 "$work/sim12.log" >&2; }
     [[ -f "$work/panel.log" ]] && { echo "--- panel output" >&2; tail -n 40 "$work/panel.log" >&2; }
     exit 1
 }
@@ -37,20 +39,30 @@ sim_log="$work/sim.log"
 pty="$(readlink -f "$XDG_RUNTIME_DIR/tarvex/ports/SIM0")"
 [[ -c "$pty" ]] || fail "SIM0 leads to no terminal"
 
-# COM1 is the controller's terminal, through the run's private ports folder.
+start_controller "$ecusim" SIM1 "$work/sim12.log" --print-commands ||
+    fail "the second virtual controller did not publish SIM1"
+sim12_log="$work/sim12.log"
+pty12="$(readlink -f "$XDG_RUNTIME_DIR/tarvex/ports/SIM1")"
+[[ -c "$pty12" ]] || fail "SIM1 leads to no terminal"
+
+# COM1 and COM12 are the controllers' terminals, through the run's private
+# ports folder.
 "$wine_run" "$prefix" bash -c '
     ln -sfn "$1" "$TARVEX_WINE_PORTS/COM1"
+    ln -sfn "$2" "$TARVEX_WINE_PORTS/COM12"
     wine64 reg add "HKLM\\Software\\Wine\\Ports" /v COM1 /d "$TARVEX_WINE_PORTS/COM1" /f >/dev/null
-' sh "$pty" || fail "cannot map COM1"
+    wine64 reg add "HKLM\\Software\\Wine\\Ports" /v COM12 /d "$TARVEX_WINE_PORTS/COM12" /f >/dev/null
+' sh "$pty" "$pty12" || fail "cannot map COM1 and COM12"
 
-# Starts tarvex.exe under Wine with COM1 mapped to the controller's terminal
-# and waits up to two minutes (Wine's first start is slow) for its window:
-# sets run_pid and window.
+# Starts tarvex.exe under Wine with COM1 and COM12 mapped to the controllers'
+# terminals and waits up to two minutes (Wine's first start is slow) for its
+# window: sets run_pid and window.
 start_wine_panel() {
     "$wine_run" "$prefix" bash -c '
         ln -sfn "$1" "$TARVEX_WINE_PORTS/COM1"
-        exec wine64 "$2"
-    ' sh "$pty" "$program" >"$work/panel.log" 2>&1 &
+        ln -sfn "$2" "$TARVEX_WINE_PORTS/COM12"
+        exec wine64 "$3"
+    ' sh "$pty" "$pty12" "$program" >"$work/panel.log" 2>&1 &
     run_pid=$!
     pids+=("$run_pid")
     window="$(visible_window_titled "$panel_title" 1200)" || return 1
@@ -79,6 +91,38 @@ echo "ok: tarvex.exe lists and opens COM1"
 
 sleep 2
 client_size "$window"
+
+# The port list by keyboard: a click opens it, End takes its last entry
+# (COM12, after COM1 in character order) and Enter picks it. The panel then
+# sends to COM12 alone: the locked mode frame at every tick, and what the
+# operator commands there.
+pick_port() {  # <key that takes the entry> <what>
+    click_at 30 14
+    sleep 0.5
+    keys_to "$window" "$1" Return
+}
+grep -q '^command' "$sim12_log" && fail "COM12 received frames while COM1 was chosen"
+pick_port End "COM12"
+sim_log="$sim12_log"
+wait_for 100 sh -c "[ \$(grep -c '^command 10 00\$' '$sim12_log') -gt 5 ]" ||
+    fail "after the pick of COM12 no mode frames reached COM12"
+n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on COM12"
+ticks_go_on || fail "the ticks to COM12 stopped"
+sim_log="$work/sim.log"
+n=$(lines)
+sleep 1
+[[ "$(lines)" -eq "$n" ]] || fail "COM1 still received frames after the pick of COM12"
+echo "ok: COM12 picked by keyboard: the panel sends there alone"
+pick_port Home "COM1"
+n=$(lines)
+wait_for 100 sh -c "[ \$(tail -n +$((n + 1)) '$sim_log' | grep -c '^command 10 00\$') -gt 5 ]" ||
+    fail "after the pick of COM1 again no mode frames reached COM1"
+sim_log="$sim12_log"
+n=$(lines)
+sleep 1
+[[ "$(lines)" -eq "$n" ]] || fail "COM12 still received frames after the pick of COM1"
+sim_log="$work/sim.log"
+echo "ok: COM1 picked again by keyboard: the panel sends there alone"
 
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl"
 n=$(lines); click_at 86 159;  expect_command "$n" "20 02" "TestGlowPlug"

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sys/AdapterIdentity.h"
 #include "platform/sys/PortRegistry.h"
 #include "platform/sys/SerialPort.h"
 #include "tests/support/LinkLine.h"
@@ -204,6 +205,20 @@ TEST(SerialPortWin32Test, MissingPortOrNotASerialDeviceIsRefused) {
     EXPECT_FALSE(SerialPort::Open(file, &error));
     EXPECT_EQ(error, OpenError::NotATerminal);
     ::DeleteFileA(file);
+}
+
+}  // namespace
+
+namespace {
+
+// Wine maps its COM ports to terminals without a device node of the Ports
+// class or the COM port interface: such a port, like a name no device has
+// and a name that is no port name at all, proves no identity.
+TEST(SerialPortWin32Test, APortWithoutADeviceNodeHasNoAdapterIdentity) {
+    for (const std::string& name :
+         {EchoPortName(), std::string("COM250"), std::string("..\\COM1")}) {
+        EXPECT_FALSE(IdentifyAdapter(name, PortSources{}).has_value()) << name;
+    }
 }
 
 }  // namespace

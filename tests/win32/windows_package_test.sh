@@ -3,7 +3,8 @@
 # holds tarvex.exe and README-windows.txt and nothing else; the program is a
 # stripped 64-bit windowed Windows executable that loads only DLLs every
 # Windows has (the runtime is linked in, so no mingw-w64 or Qt DLL may be
-# named) and carries a DPI-aware application manifest; the README names the
+# named) and carries its icon, its version resource and an application
+# manifest (common controls 6.0, Windows 10/11, PerMonitorV2); the README names the
 # version and has Windows line ends.
 #
 # usage: windows_package_test.sh <zip> <version>
@@ -16,7 +17,8 @@ version="$2"
 # The DLLs a Windows installation itself provides. Anything else would have
 # to travel in the zip, and the zip carries only the program.
 readonly system_dlls=(advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll
-    shell32.dll ole32.dll comdlg32.dll setupapi.dll cfgmgr32.dll ws2_32.dll)
+    shell32.dll ole32.dll comdlg32.dll setupapi.dll cfgmgr32.dll ws2_32.dll
+    winmm.dll)
 
 failures=0
 fail() {
@@ -63,10 +65,23 @@ if [[ -f "$program" ]]; then
         fail "the application manifest is not well-formed XML"
     resources="$(x86_64-w64-mingw32-windres -J coff -O rc -i "$program" 2>/dev/null || true)"
     grep -q '^1 24' <<<"$resources" || fail "tarvex.exe carries no application manifest"
-    if ! grep -q '>true</dpiAware>' <<<"$resources" ||
-        ! grep -q '>system</dpiAwareness>' <<<"$resources"; then
-        fail "tarvex.exe's manifest does not declare it DPI-aware (system)"
+    if ! grep -q '>true/pm</dpiAware>' <<<"$resources" ||
+        ! grep -q '>PerMonitorV2, PerMonitor</dpiAwareness>' <<<"$resources"; then
+        fail "tarvex.exe's manifest does not declare it per-monitor DPI-aware (PerMonitorV2)"
     fi
+    # windres writes the manifest as a string of the resource script, with
+    # every quote doubled.
+    grep -Eq 'name="+Microsoft\.Windows\.Common-Controls"+ version="+6\.0\.0\.0' <<<"$resources" ||
+        fail "tarvex.exe's manifest does not ask for the common controls 6.0"
+    grep -Eqi 'supportedOS Id="+\{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a\}' <<<"$resources" ||
+        fail "tarvex.exe's manifest does not name Windows 10/11 as a supported system"
+    # The icon Explorer and the taskbar show (an icon group, type 14) and the
+    # version resource (type 16) with the project's version.
+    grep -Eq '^1 (14|GROUP_ICON)|^1 ICON' <<<"$resources" || fail "tarvex.exe carries no icon"
+    grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" ||
+        fail "tarvex.exe's version resource does not name version $version"
+    grep -q "FILEVERSION ${version//./, }, 0" <<<"$resources" ||
+        fail "tarvex.exe's version resource has no file version $version"
     # Stripped: the release carries no symbol table.
     grep -q '^\[' <<<"$symbols" && fail "tarvex.exe in the zip still has its symbol table"
 fi

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "platform/sys/win32/OpenErrors.h"
+#include "platform/win32/WideText.h"
+
 namespace tarvex {
 
 namespace {
@@ -17,8 +20,9 @@ constexpr DWORD kDataBufferSize = 256;
 
 class RegistryKey {
   public:
-    RegistryKey(HKEY root, const std::string& path) noexcept {
-        if (::RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) {
+    RegistryKey(HKEY root, const std::string& path) {
+        if (::RegOpenKeyExW(root, platform::Widen(path).c_str(), 0, KEY_READ, &key_) !=
+            ERROR_SUCCESS) {
             key_ = nullptr;
         }
     }
@@ -41,11 +45,12 @@ HKEY RootKey(RegistryRoot root) {
     return root == RegistryRoot::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-// The text of a string value's data, up to its first zero; the data need not
-// end with one.
-std::string TextOf(const BYTE* data, DWORD size) {
-    const char* text = reinterpret_cast<const char*>(data);
-    return std::string(text, std::find(text, text + size, '\0'));
+// The text of a string value's data (UTF-16, `size` in bytes), up to its
+// first zero, in UTF-8; the data need not end with one.
+std::string TextOf(const wchar_t* data, DWORD size) {
+    const wchar_t* end = data + size / sizeof(wchar_t);
+    return platform::Narrow(
+        std::wstring_view(data, static_cast<std::size_t>(std::find(data, end, L'\0') - data)));
 }
 
 }  // namespace
@@ -76,13 +81,16 @@ std::optional<std::vector<std::string>> ReadRegistryPorts(const PortSources& sou
     }
     std::vector<std::string> names;
     for (DWORD index = 0;; ++index) {
-        char valueName[kNameBufferSize];
+        // The wide form: a name in the narrow one would come in the
+        // machine's ANSI code page.
+        // https://learn.microsoft.com/windows/win32/api/winreg/nf-winreg-regenumvaluew
+        wchar_t valueName[kNameBufferSize];
         DWORD valueNameSize = kNameBufferSize;
-        BYTE data[kDataBufferSize];
-        DWORD dataSize = kDataBufferSize;
+        wchar_t data[kDataBufferSize];
+        DWORD dataSize = sizeof data;
         DWORD type = REG_NONE;
-        const LSTATUS status = ::RegEnumValueA(key.Get(), index, valueName, &valueNameSize, nullptr,
-                                               &type, data, &dataSize);
+        const LSTATUS status = ::RegEnumValueW(key.Get(), index, valueName, &valueNameSize, nullptr,
+                                               &type, reinterpret_cast<BYTE*>(data), &dataSize);
         if (status == ERROR_NO_MORE_ITEMS) {
             break;
         }
@@ -109,6 +117,7 @@ bool PortRegistry::Open(const PortSources& sources) {
     if (!names) {
         return false;
     }
+    NoteListedPorts(*names);
     // Sorted before anyone takes the first N, so that the same ports are
     // kept whatever order the registry hands its values out in.
     std::sort(names->begin(), names->end());

@@ -3,6 +3,8 @@
 // WM_DEVICECHANGE).
 #include "platform/sys/SystemPorts.h"
 
+#include "platform/sys/win32/OpenErrors.h"
+
 namespace tarvex {
 
 PortSources SystemPortSources(std::string_view) {
@@ -21,7 +23,15 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
         }
         return nullptr;
     }
-    return SerialPort::Open(*path, error, systemError);
+    int code = 0;
+    std::unique_ptr<SerialPort> port = SerialPort::Open(*path, error, &code);
+    if (!port && error != nullptr && static_cast<DWORD>(code) == ERROR_ACCESS_DENIED) {
+        *error = OpenErrorOf(ERROR_ACCESS_DENIED, PortJustAppeared(name));
+    }
+    if (systemError != nullptr) {
+        *systemError = code;
+    }
+    return port;
 }
 
 std::unique_ptr<DeviceWatch> WatchPorts(const PortSources&, std::function<void()> onChange) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ui/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 using namespace tarvex;
 

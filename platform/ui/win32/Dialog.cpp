@@ -8,7 +8,7 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/win32/DialogTemplateBuilder.h"
-#include "platform/ui/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "platform/ui/win32/WindowMap.h"
 
 using namespace tarvex;

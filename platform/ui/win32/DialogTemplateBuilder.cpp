@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ui/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 namespace tarvex::platform {
 namespace {

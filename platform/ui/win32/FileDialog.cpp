@@ -8,7 +8,7 @@
 
 #include <commdlg.h>
 
-#include "platform/ui/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 INT_PTR CFileDialog::DoModal() {
     // The filter's '|' separators become the NULs the system expects; it

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 using namespace tarvex;
 

@@ -1,7 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include "platform/ui/WinApp.h"
-#include "platform/ui/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 using namespace tarvex;
 

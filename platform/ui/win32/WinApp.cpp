@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/ui/win32/WideText.h"
+#include "platform/ui/win32/TimerResolution.h"
+#include "platform/win32/WideText.h"
 
 using namespace tarvex;
 
@@ -48,6 +49,9 @@ int CWinApp::Run() {
     return exitCode != 0 ? exitCode : code;
 }
 
+// The window timers tick with a 1 ms resolution while the program runs (its
+// dialogs are modal loops of their own, inside the application object).
 int AfxWinMain(int, char**) {
+    const platform::TimerResolution resolution;
     return platform::RunApplicationObject(&ProgramName);
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/win32/WindowMap.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,34 +56,168 @@ void ClearNotice(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     n.count.store(n.pending.size(), std::memory_order_release);
 }
 
-struct KilledTimers {
-    std::mutex mutex;
-    std::set<std::pair<HWND, UINT_PTR>> killed;
-    std::atomic<std::size_t> count{0};  // lets every other tick pass without the lock
+// What is known of one timer of one window: the latest request made for it
+// (its serial number, whether it arms or kills, and the period), and whether
+// it counts as killed, so that its ticks are dropped.
+struct TimerState {
+    std::uint64_t latest = 0;
+    bool armRequested = false;
+    UINT elapseMs = 0;
+    bool killed = false;
 };
 
-KilledTimers& Killed() {
-    static KilledTimers timers;
+struct Timers {
+    std::mutex mutex;
+    std::uint64_t serial = 0;
+    std::map<std::pair<HWND, UINT_PTR>, TimerState> byId;
+    std::atomic<std::size_t> killedCount{0};  // lets every other tick pass without the lock
+};
+
+Timers& TimerTable() {
+    static Timers timers;
     return timers;
 }
 
+// The private message that carries a timer request to the window's thread:
+// wParam is the timer's id, lParam the request's serial number.
+UINT TimerRequestMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"tarvex.platform.timer-request");
+    return message;
+}
+
+bool OnWindowThread(HWND window) {
+    return ::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId();
+}
+
+void CountKilledLocked(Timers& t) {
+    std::size_t killed = 0;
+    for (const auto& entry : t.byId) {
+        killed += entry.second.killed ? 1 : 0;
+    }
+    t.killedCount.store(killed, std::memory_order_release);
+}
+
+// Records a request as the latest for the timer; the caller holds the lock.
+std::uint64_t RecordRequestLocked(Timers& t, HWND window, UINT_PTR id, bool arm, UINT elapseMs) {
+    TimerState& state = t.byId[{window, id}];
+    state.latest = ++t.serial;
+    state.armRequested = arm;
+    state.elapseMs = elapseMs;
+    if (!arm) {
+        state.killed = true;
+    }
+    CountKilledLocked(t);
+    return state.latest;
+}
+
+// Carries out a request on the window's thread; the caller holds the lock.
+UINT_PTR CarryOutLocked(Timers& t, HWND window, UINT_PTR id) {
+    TimerState& state = t.byId[{window, id}];
+    if (!state.armRequested) {
+        return ::KillTimer(window, id);
+    }
+    const UINT_PTR armed = ::SetTimer(window, id, state.elapseMs, nullptr);
+    if (armed != 0) {
+        state.killed = false;
+        CountKilledLocked(t);
+    }
+    return armed;
+}
+
+// A posted request, as it arrives on the window's thread: carried out when
+// no later one was made meanwhile.
+void OnTimerRequest(HWND window, UINT_PTR id, std::uint64_t serial) {
+    Timers& t = TimerTable();
+    const std::lock_guard lock(t.mutex);
+    const auto found = t.byId.find({window, id});
+    if (found != t.byId.end() && found->second.latest == serial) {
+        CarryOutLocked(t, window, id);
+    }
+}
+
+// Makes a request: carried out at once on the window's thread, else posted
+// there. The result is the system's on the window's thread, else whether
+// the request could be posted.
+UINT_PTR RequestTimer(HWND window, UINT_PTR id, bool arm, UINT elapseMs) {
+    Timers& t = TimerTable();
+    const std::lock_guard lock(t.mutex);
+    const std::uint64_t serial = RecordRequestLocked(t, window, id, arm, elapseMs);
+    if (OnWindowThread(window)) {
+        return CarryOutLocked(t, window, id);
+    }
+    const BOOL posted =
+        ::PostMessageW(window, TimerRequestMessage(), id, static_cast<LPARAM>(serial));
+    return posted != FALSE ? 1 : 0;
+}
+
 bool IsKilledTimer(HWND window, UINT_PTR id) {
-    KilledTimers& k = Killed();
-    if (k.count.load(std::memory_order_acquire) == 0) {
+    Timers& t = TimerTable();
+    if (t.killedCount.load(std::memory_order_acquire) == 0) {
         return false;
     }
-    const std::lock_guard lock(k.mutex);
-    return k.killed.count({window, id}) != 0;
+    const std::lock_guard lock(t.mutex);
+    const auto found = t.byId.find({window, id});
+    return found != t.byId.end() && found->second.killed;
 }
 
 // A window's timers end with it, and so does what is known of them.
 void ForgetTimers(HWND window) {
-    KilledTimers& k = Killed();
-    const std::lock_guard lock(k.mutex);
-    for (auto it = k.killed.begin(); it != k.killed.end();) {
-        it = it->first == window ? k.killed.erase(it) : std::next(it);
+    Timers& t = TimerTable();
+    const std::lock_guard lock(t.mutex);
+    for (auto it = t.byId.begin(); it != t.byId.end();) {
+        it = it->first.first == window ? t.byId.erase(it) : std::next(it);
     }
-    k.count.store(k.killed.size(), std::memory_order_release);
+    CountKilledLocked(t);
+}
+
+// The framework tells a window of a change in the machine's devices as
+// WM_DEVICECHANGE with DBT_DEVNODES_CHANGED. The system's notice of that
+// kind can come before the driver of a new adapter has written its port
+// into the serial-device map; the notices of a port's arrival and removal
+// (DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE, broadcast to every top-level
+// window for ports) come after. Each of them counts as a change too, and a
+// second after the last change the window is told once more, so that a new
+// adapter always appears.
+// https://learn.microsoft.com/windows/win32/devio/wm-devicechange
+// https://learn.microsoft.com/windows/win32/devio/dbt-devicearrival
+// https://learn.microsoft.com/windows/win32/devio/dbt-devnodes-changed
+constexpr UINT_PTR kDeviceSettleTimer = 0x7A5D0001;  // the framework's own timer id
+constexpr UINT kDeviceSettleMs = 1000;
+
+bool IsDeviceChange(WPARAM eventType) {
+    return eventType == DBT_DEVNODES_CHANGED || eventType == DBT_DEVICEARRIVAL ||
+           eventType == DBT_DEVICEREMOVECOMPLETE;
+}
+
+// A change of devices as the window's object is told of it, and the second
+// look a while later.
+LRESULT TellOfDeviceChange(HWND window, CWnd* object, WPARAM eventType) {
+    ::SetTimer(window, kDeviceSettleTimer, kDeviceSettleMs, nullptr);
+    const LRESULT result = object->WindowProc(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    return eventType == DBT_DEVNODES_CHANGED ? result : TRUE;
+}
+
+LRESULT TellOfSettledDevices(HWND window, CWnd* object) {
+    ::KillTimer(window, kDeviceSettleTimer);
+    object->WindowProc(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    return 0;
+}
+
+// A top-level window moved to a monitor of another DPI (or whose monitor's
+// scale changed) takes the rectangle the system suggests, which keeps it
+// the same size to the eye; the window then lays out in WM_SIZE. The dialog
+// manager of a per-monitor (v2) aware program scales a dialog's font and
+// its controls to the new DPI itself.
+// https://learn.microsoft.com/windows/win32/hidpi/wm-dpichanged
+// https://learn.microsoft.com/windows/win32/hidpi/high-dpi-desktop-application-development-on-windows
+void TakeSuggestedRectangle(HWND window, LPARAM lParam) {
+    const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+    if (suggested == nullptr || (::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0) {
+        return;
+    }
+    ::SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A wheel turn that reaches a top-level window (its focus was on a control
@@ -112,6 +247,19 @@ LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     ClearNotice(window, message, wParam, lParam);
     if (message == WM_TIMER && lParam == 0 && IsKilledTimer(window, wParam)) {
+        return 0;
+    }
+    if (message == WM_DEVICECHANGE && IsDeviceChange(wParam)) {
+        return TellOfDeviceChange(window, object, wParam);
+    }
+    if (message == WM_TIMER && wParam == kDeviceSettleTimer && lParam == 0) {
+        return TellOfSettledDevices(window, object);
+    }
+    if (message == WM_DPICHANGED) {
+        TakeSuggestedRectangle(window, lParam);
+    }
+    if (message == TimerRequestMessage()) {
+        OnTimerRequest(window, wParam, static_cast<std::uint64_t>(lParam));
         return 0;
     }
     if (message == WM_MOUSEWHEEL) {
@@ -223,18 +371,15 @@ bool MarkNoticePending(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     return inserted;
 }
 
-void NoteTimerArmed(HWND window, UINT_PTR id) {
-    KilledTimers& k = Killed();
-    const std::lock_guard lock(k.mutex);
-    k.killed.erase({window, id});
-    k.count.store(k.killed.size(), std::memory_order_release);
+UINT_PTR ArmTimer(HWND window, UINT_PTR id, UINT elapseMs) {
+    if (const UINT_PTR armed = RequestTimer(window, id, true, elapseMs); armed != 0) {
+        return id != 0 ? id : 1;  // the system's own result for id 0 is 1
+    }
+    return 0;
 }
 
-void NoteTimerKilled(HWND window, UINT_PTR id) {
-    KilledTimers& k = Killed();
-    const std::lock_guard lock(k.mutex);
-    k.killed.insert({window, id});
-    k.count.store(k.killed.size(), std::memory_order_release);
+BOOL KillTimer(HWND window, UINT_PTR id) {
+    return RequestTimer(window, id, false, 0) != 0 ? TRUE : FALSE;
 }
 
 INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -34,11 +34,18 @@ bool DetachObject(HWND window, const CWnd* object);
 // false when an equal one is still waiting there.
 bool MarkNoticePending(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Timers armed through the framework, for the rule that no tick of an
-// arming arrives once KillTimer has returned: a tick the system had already
-// queued when another thread killed the timer is dropped on arrival.
-void NoteTimerArmed(HWND window, UINT_PTR id);
-void NoteTimerKilled(HWND window, UINT_PTR id);
+// Timers armed through the framework. The system arms and kills a window's
+// timer only on the thread that owns the window (SetTimer: "This window must
+// be owned by the calling thread"), so a request from another thread is
+// posted to the window and carried out there. Each request supersedes the
+// ones before it: a posted request that is no longer the latest is dropped.
+// Once KillTimer has returned no tick of an earlier arming is delivered: the
+// timer counts as killed from that moment until the window's thread arms it
+// again, and a tick that arrives meanwhile is dropped.
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-settimer
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-killtimer
+UINT_PTR ArmTimer(HWND window, UINT_PTR id, UINT elapseMs);
+BOOL KillTimer(HWND window, UINT_PTR id);
 
 // The procedure of a dialog created from a template: attaches the dialog
 // object passed with WM_INITDIALOG and runs its map for that message.

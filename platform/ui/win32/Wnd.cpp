@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/ui/Gdi.h"
-#include "platform/ui/win32/WideText.h"
+#include "platform/win32/WideText.h"
 #include "platform/ui/win32/WindowMap.h"
 
 using namespace tarvex;
@@ -309,24 +309,16 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
 }
 
 // The system's own timers: they tick as WM_TIMER on the thread that owns the
-// window, whichever thread of the program armed them.
+// window; a request from another thread is carried out there.
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, void* callback) {
     if (callback != nullptr || m_hWnd == nullptr) {
         return 0;  // timer procedures are not offered; ticks come as WM_TIMER
     }
-    const UINT_PTR armed = ::SetTimer(m_hWnd, id, elapseMs, nullptr);
-    if (armed != 0) {
-        platform::NoteTimerArmed(m_hWnd, armed);
-    }
-    return armed;
+    return platform::ArmTimer(m_hWnd, id, elapseMs);
 }
 
 BOOL CWnd::KillTimer(UINT_PTR id) {
-    if (m_hWnd == nullptr) {
-        return FALSE;
-    }
-    platform::NoteTimerKilled(m_hWnd, id);
-    return ::KillTimer(m_hWnd, id);
+    return m_hWnd != nullptr ? platform::KillTimer(m_hWnd, id) : FALSE;
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

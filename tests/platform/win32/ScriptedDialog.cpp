@@ -95,7 +95,7 @@ void ScriptedDialog::OnTimer(UINT_PTR id) {
         EndDialog(static_cast<int>(kWatchdogResult));
         return;
     }
-    if (id == kTickTimer) {
+    if (id == tickTimer) {
         if (killReturned.load()) {
             tickAfterKill = true;
         }

@@ -63,6 +63,7 @@ class ScriptedDialog : private TemplateCopy, public CDialog {
     int deviceChanges = 0;
     std::vector<Posted> posted;
     std::function<void(ScriptedDialog&, const Posted&)> onPosted;
+    UINT_PTR tickTimer = kTickTimer;  // the id whose ticks are counted
     std::atomic<int> ticks{0};
     std::vector<DWORD> tickThreads;
     std::atomic<bool> tickAfterKill{false};

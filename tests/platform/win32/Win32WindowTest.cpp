@@ -496,6 +496,46 @@ TEST(Win32Threads, TimerArmedAndKilledFromAnotherThreadTicksOnlyOnTheUiThread) {
     }
 }
 
+// A worker that kills its timer and arms it again (a port closed, another
+// opened) gets ticks again, for every id: id 0 too, for which the system
+// hands back 1 rather than the id, and after a kill whose stale ticks were
+// dropped.
+TEST(Win32Threads, TimerKilledAndArmedAgainFromAnotherThreadTicksAgain) {
+    for (const UINT_PTR id : {UINT_PTR{0}, kTickTimer}) {
+        ScriptedDialog dialog(TestTemplate());
+        dialog.tickTimer = id;
+        std::thread worker;
+        bool ticksAgain = false;
+        dialog.steps = {[&](ScriptedDialog& d) {
+                            worker = std::thread([&d, &ticksAgain, id] {
+                                const auto waitForTicks = [&d](int count) {
+                                    for (int i = 0; i < 2500 && d.ticks.load() < count; ++i) {
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                    }
+                                    return d.ticks.load() >= count;
+                                };
+                                d.SetTimer(id, 10);
+                                waitForTicks(3);
+                                d.KillTimer(id);
+                                d.SetTimer(id, 10);
+                                const int before = d.ticks.load();
+                                ticksAgain = waitForTicks(before + 3);
+                                d.KillTimer(id);
+                                d.PostMessage(kStepMessage, 1, 0);
+                            });
+                        },
+                        [](ScriptedDialog& d) { d.EndDialog(IDOK); }};
+        const INT_PTR result = dialog.DoModal();
+        worker.join();
+        ASSERT_EQ(IDOK, result);
+        EXPECT_TRUE(ticksAgain) << "timer " << id << " armed again from another thread never ticked"
+                                << " (" << dialog.ticks.load() << " ticks in all)";
+        for (DWORD thread : dialog.tickThreads) {
+            EXPECT_EQ(dialog.uiThread, thread);
+        }
+    }
+}
+
 // The close question of a program runs a message box over its window: the
 // window's timer goes on ticking under it, the texts arrive as UTF-8, and the
 // answer is the button that was pressed.

@@ -1,4 +1,4 @@
-#include "platform/ui/win32/WideText.h"
+#include "platform/win32/WideText.h"
 
 #include "platform/WindowsHeaders.h"
 
