@@ -101,10 +101,10 @@ pick_port() {  # <key that takes the entry> <what>
     sleep 0.5
     keys_to "$window" "$1" Return
 }
-grep -q '^command' "$sim12_log" && fail "COM12 received frames while COM1 was chosen"
+grep -q '  command ' "$sim12_log" && fail "COM12 received frames while COM1 was chosen"
 pick_port End "COM12"
 sim_log="$sim12_log"
-wait_for 100 sh -c "[ \$(grep -c '^command 10 00\$' '$sim12_log') -gt 5 ]" ||
+wait_for 100 sh -c "[ \$(grep -c '  command 10 00  ' '$sim12_log') -gt 5 ]" ||
     fail "after the pick of COM12 no mode frames reached COM12"
 n=$(lines); click_at 34 38;   expect_command "$n" "14 00" "Enable Ctrl on COM12"
 ticks_go_on || fail "the ticks to COM12 stopped"
@@ -115,7 +115,7 @@ sleep 1
 echo "ok: COM12 picked by keyboard: the panel sends there alone"
 pick_port Home "COM1"
 n=$(lines)
-wait_for 100 sh -c "[ \$(tail -n +$((n + 1)) '$sim_log' | grep -c '^command 10 00\$') -gt 5 ]" ||
+wait_for 100 sh -c "[ \$(tail -n +$((n + 1)) '$sim_log' | grep -c '  command 10 00  ') -gt 5 ]" ||
     fail "after the pick of COM1 again no mode frames reached COM1"
 sim_log="$sim12_log"
 n=$(lines)
