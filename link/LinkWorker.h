@@ -37,7 +37,7 @@ inline constexpr std::uint8_t kFrameTypeMask = 0x0F;  // of a telemetry frame's 
 
 enum class PollEnd { PortClosed, PortGone, Stopped };
 
-// Step 1: until a port name is chosen. False when the stop came first.
+// Waits until a port name is chosen. False when the stop came first.
 // The name is read under the lock because the UI thread may be replacing it.
 template <LinkOwner Owner>
 [[nodiscard]] bool WaitForPortName(Owner& panel, const StopToken& stop) {
@@ -106,7 +106,7 @@ template <LinkOwner Owner>
     }
 }
 
-// Steps 2 to 6: open `name` and set its line, without the port lock: an open
+// Opens `name` and sets its line, without the port lock: an open
 // can block for seconds (a sleeping modem-class device, a Bluetooth port),
 // and the window must never wait for it.
 template <LinkOwner Owner>
@@ -135,7 +135,7 @@ template <LinkOwner Owner>
     return stop.StopRequested() ? std::string() : panel.m_strPortName.str();
 }
 
-// Steps 2 to 6 and 11: open the chosen port outside the lock, then attach it
+// Opens the chosen port outside the lock, then attaches it
 // under the lock if its name is still the chosen one (a port opened for a
 // name that was left meanwhile is closed unused). After a failure the 200 ms
 // pause is taken, without the lock. True when the port is open and in
@@ -214,7 +214,7 @@ void TapFrame(Owner& panel) {
     }
 }
 
-// Step 8: poll every 50 ms while m_hPort holds a port.
+// Polls every 50 ms while m_hPort holds a port.
 template <LinkOwner Owner>
 [[nodiscard]] PollEnd PollPort(Owner& panel, const StopToken& stop,
                                std::uint8_t (&buffer)[kReceiveBufferSize],

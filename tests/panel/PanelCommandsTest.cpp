@@ -138,6 +138,34 @@ TEST(PanelTiles, AClickChoosesTheModeAndColoursExactlyItsTile) {
     });
 }
 
+// The keyboard Stop: F2 from whichever control has the focus chooses Stop
+// while control is enabled, and nothing before "Enable Ctrl"; other function
+// keys choose nothing.
+TEST(PanelKeyboardStop, F2ChoosesStopFromAnyFocusOnlyWhileControlIsEnabled) {
+    RunPanel([](CTarvexDlg& panel) {
+        const int focusIds[] = {IDC_PORT, IDC_ENGINE_STATUS, IDC_UPDATE_RATE, IDC_RPM};
+        QWidget* ports = panel.m_cbPort.GetWidget();
+        ports->setFocus();
+        QTest::keyClick(ports, Qt::Key_F2);
+        EXPECT_EQ(panel.m_link.modeCmd, 0) << "F2 before Enable Ctrl chose a mode";
+
+        SendCommand(panel, IDC_ENABLE_CTRL, BN_CLICKED);
+        for (const int id : focusIds) {
+            ClickAt(panel.m_btnStart, Centre(panel.m_btnStart));
+            ASSERT_EQ(panel.m_link.modeCmd, 3);
+            QWidget* focus = panel.GetDlgItem(id)->GetWidget();
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_F3);
+            EXPECT_EQ(panel.m_link.modeCmd, 3) << "F3 changed the mode, focus on " << id;
+            QTest::keyClick(focus, Qt::Key_F2);
+            EXPECT_EQ(panel.m_link.modeCmd, 1) << "F2 did not choose Stop, focus on " << id;
+            EXPECT_EQ(Fills(panel), (TileFillsSeen{kSelected, kIdle, kIdle})) << id;
+        }
+        QTest::keyClick(panel.m_cbPort.GetWidget(), Qt::Key_F2);
+        EXPECT_EQ(panel.m_link.modeCmd, 1) << "F2 on Stop chooses Stop again, nothing else";
+    });
+}
+
 // ---- Throttle ----------------------------------------------------------------------
 
 TEST(PanelThrottle, TheWheelStepsTheCommandByTen) {

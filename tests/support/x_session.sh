@@ -38,7 +38,10 @@ wait_for() {
 # DISPLAY and XDG_RUNTIME_DIR; says why and returns 1 when it cannot.
 # Other sessions on the machine may start an X server at the same moment:
 # a display counts as ours only once its lock file names our server, and
-# the next number is tried when another server took it first.
+# the next number is tried when another server took it first. The server
+# runs with -noreset: by default it resets when its last client leaves, and
+# a client that connects during that reset (the window manager, right after
+# the readiness probe has disconnected) is refused.
 start_x_session() {
     local geometry="$1" first="$2" n xvfb=""
     export XDG_RUNTIME_DIR="$work/runtime"
@@ -46,7 +49,7 @@ start_x_session() {
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
     for n in $(seq "$first" $((first + 50))); do
         [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]] && continue
-        Xvfb ":$n" -screen 0 "${geometry}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${geometry}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
         xvfb=$!
         if wait_for 300 sh -c "kill -0 $xvfb && [ \"\$(tr -d ' ' </tmp/.X$n-lock)\" = $xvfb ] &&
                                DISPLAY=:$n xdpyinfo"; then
@@ -59,11 +62,26 @@ start_x_session() {
     [[ -n "$xvfb" ]] || { echo "no X server started: $(cat "$work/xvfb.log" 2>/dev/null)" >&2; return 1; }
     pids+=("$xvfb")
     export DISPLAY=":$n"
-    openbox >"$work/openbox.log" 2>&1 &
-    local wm=$!
-    pids+=("$wm")
-    wait_for 300 sh -c "kill -0 $wm && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
-        { echo "the window manager did not start: $(cat "$work/openbox.log")" >&2; return 1; }
+    start_window_manager
+}
+
+# Starts openbox on $DISPLAY and waits until it has taken the screen; one
+# that exits before that (a refused connection on a busy machine) is started
+# again, up to three times.
+start_window_manager() {
+    local attempt wm
+    for attempt in 1 2 3; do
+        openbox >"$work/openbox.log" 2>&1 &
+        wm=$!
+        pids+=("$wm")
+        if wait_for 300 sh -c "kill -0 $wm && xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"; then
+            return 0
+        fi
+        kill -0 "$wm" 2>/dev/null && break
+        echo "the window manager exited (attempt $attempt): $(cat "$work/openbox.log")" >&2
+    done
+    echo "the window manager did not start: $(cat "$work/openbox.log")" >&2
+    return 1
 }
 
 # Keys to a window, made active first; modifiers still held by an earlier

@@ -89,15 +89,23 @@ class EcuSimProgramTest : public ::testing::Test {
         int frames = 0;
         const auto until = std::chrono::steady_clock::now() + kSoon;
         while (!enough(frames) && std::chrono::steady_clock::now() < until) {
-            std::uint8_t buffer[512];
-            IoContext io;
-            if (port.Read(buffer, sizeof buffer, io)) {
-                for (std::size_t i = 0; i < io.transferred; ++i) {
-                    frames += link.FeedByte(buffer[i]);
-                }
-            }
-            std::this_thread::sleep_for(10ms);
+            frames += FeedWhatWaits(port, link);
         }
+        return frames;
+    }
+
+    // Feeds what waits on the line to `link`, then pauses 10 ms; the frames
+    // accepted.
+    static int FeedWhatWaits(SerialPort& port, EcuLink& link) {
+        int frames = 0;
+        std::uint8_t buffer[512];
+        IoContext io;
+        if (port.Read(buffer, sizeof buffer, io)) {
+            for (std::size_t i = 0; i < io.transferred; ++i) {
+                frames += link.FeedByte(buffer[i]);
+            }
+        }
+        std::this_thread::sleep_for(10ms);
         return frames;
     }
 
@@ -107,14 +115,7 @@ class EcuSimProgramTest : public ::testing::Test {
         int frames = 0;
         const auto until = std::chrono::steady_clock::now() + duration;
         while (std::chrono::steady_clock::now() < until) {
-            std::uint8_t buffer[512];
-            IoContext io;
-            if (port.Read(buffer, sizeof buffer, io)) {
-                for (std::size_t i = 0; i < io.transferred; ++i) {
-                    frames += link.FeedByte(buffer[i]);
-                }
-            }
-            std::this_thread::sleep_for(10ms);
+            frames += FeedWhatWaits(port, link);
         }
         return frames;
     }
