@@ -77,9 +77,21 @@ BOOL CTarvexDlg::OnDeviceChange(UINT eventType, DWORD_PTR) {
     return TRUE;
 }
 
+// A pick takes effect once the list is closed. While it is open, the
+// arrow, Home and End keys move the selection and each move notifies
+// (CBN_SELCHANGE); a pick there, with its move of the focus, would close the
+// list under the operator's keys, and the Enter meant for the list would go
+// to the dialog. The closing of the list (CBN_CLOSEUP) makes the pick. The
+// chosen entry is read by its index: the box's own text may not be updated
+// yet when the selection changes.
+// https://learn.microsoft.com/windows/win32/controls/cbn-selchange
+// https://learn.microsoft.com/windows/win32/controls/cbn-closeup
 void CTarvexDlg::OnPortChange() {
+    if (m_cbPort.GetDroppedState()) {
+        return;
+    }
     CString chosen;
-    m_cbPort.GetWindowText(chosen);
+    m_cbPort.GetLBText(m_cbPort.GetCurSel(), chosen);
     if (!chosen.IsEmpty() && chosen != m_strPortName) {
         // Another port: back to the locked phase before the name changes, so
         // that the first frame on the new port carries no command, and

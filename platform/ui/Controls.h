@@ -45,6 +45,8 @@ class CComboBox : public CWnd {
     [[nodiscard]] int GetLBTextLen(int index) const;
     // Screen rectangle of the box together with its drop-down list.
     void GetDroppedControlRect(LPRECT rect) const;
+    // TRUE while the drop-down list is open.
+    [[nodiscard]] BOOL GetDroppedState() const;
 };
 
 // The up-down arrow pair. The default range is 100 (lowest) to 0 (highest),

@@ -148,6 +148,7 @@ inline constexpr UINT UDN_DELTAPOS = UDN_FIRST - 1;  // -722
 inline constexpr WORD BN_CLICKED = 0;
 inline constexpr WORD STN_CLICKED = 0;
 inline constexpr WORD CBN_SELCHANGE = 1;
+inline constexpr WORD CBN_CLOSEUP = 8;
 inline constexpr WORD EN_CHANGE = 0x0300;
 
 // ---- Messages beyond those in WinTypes.h --------------------------------------
@@ -218,6 +219,7 @@ inline constexpr UINT CB_INSERTSTRING = 0x014A;
 inline constexpr UINT CB_RESETCONTENT = 0x014B;
 inline constexpr UINT CB_SETCURSEL = 0x014E;
 inline constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
+inline constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 inline constexpr LRESULT CB_ERR = -1;
 
 // ---- Up-down messages ----------------------------------------------------------

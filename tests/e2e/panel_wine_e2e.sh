@@ -92,17 +92,18 @@ echo "ok: tarvex.exe lists and opens COM1"
 sleep 2
 client_size "$window"
 
-# The port list by keyboard: a click opens it, End takes its last entry
-# (COM12, after COM1 in character order) and Enter picks it. The panel then
-# sends to COM12 alone: the locked mode frame at every tick, and what the
-# operator commands there.
+# The port list by keyboard: a click opens it, a key moves the selection in
+# the open list and Enter picks it. The list is in character order and Wine
+# lists its own COM ports too (COM1, COM12, COM2, ...): Down from COM1 takes
+# COM12 and Home takes COM1. The panel then sends to the picked port alone:
+# the locked mode frame at every tick, and what the operator commands there.
 pick_port() {  # <key that takes the entry> <what>
     click_at 30 14
     sleep 0.5
     keys_to "$window" "$1" Return
 }
 grep -q '  command ' "$sim12_log" && fail "COM12 received frames while COM1 was chosen"
-pick_port End "COM12"
+pick_port Down "COM12"
 sim_log="$sim12_log"
 wait_for 100 sh -c "[ \$(grep -c '  command 10 00  ' '$sim12_log') -gt 5 ]" ||
     fail "after the pick of COM12 no mode frames reached COM12"

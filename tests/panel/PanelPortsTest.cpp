@@ -5,6 +5,7 @@
 // checks look only at the names these tests publish or at relative order.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QTest>
 #include <QWidget>
@@ -221,6 +222,35 @@ TEST_F(PanelPorts, PickingAnotherEntryClosesTheOpenPortAndTheWorkerOpensTheNew) 
         EXPECT_EQ(panel.m_strRpm.str(), "") << "an open port was closed: the readouts go";
         EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(IDC_ENGINE_STATUS));
         EXPECT_TRUE(LineStaysQuiet(Peer("P1"), milliseconds(200)));
+        EXPECT_TRUE(LineGetsFrames(Peer("P3")));
+    });
+}
+
+// On Windows each key that moves the selection in the open list notifies;
+// the pick waits until the list closes, so the operator's Enter closes the
+// list rather than reaching the dialog.
+TEST_F(PanelPorts, MovesInTheOpenListPickNothingUntilItCloses) {
+    Publish("P1");
+    Publish("P3");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        auto* list = qobject_cast<QComboBox*>(panel.m_cbPort.GetWidget());
+        ASSERT_NE(list, nullptr);
+        list->setFocus();
+        list->showPopup();
+        ASSERT_TRUE(WaitUntil([&] { return panel.m_cbPort.GetDroppedState() != FALSE; }));
+
+        panel.m_cbPort.SetCurSel(1);  // what an arrow key does in the open list
+        SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
+        EXPECT_EQ(panel.m_strPortName.str(), "P1") << "picked while the list was open";
+        EXPECT_EQ(QApplication::focusWidget(), list) << "the focus left the open list";
+        EXPECT_TRUE(LineGetsFrames(Peer("P1")));
+
+        list->hidePopup();
+        ASSERT_TRUE(WaitUntil([&] { return panel.m_cbPort.GetDroppedState() == FALSE; }));
+        SendCommand(panel, IDC_PORT, CBN_CLOSEUP);
+        EXPECT_EQ(panel.m_strPortName.str(), "P3");
+        EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(IDC_ENGINE_STATUS));
         EXPECT_TRUE(LineGetsFrames(Peer("P3")));
     });
 }

@@ -517,6 +517,8 @@ class ComboWindow final : public NativeWindow {
                 out[text.size()] = '\0';
                 return static_cast<LRESULT>(text.size());
             }
+            case CB_GETDROPPEDSTATE:
+                return box->view() != nullptr && box->view()->isVisible() ? TRUE : FALSE;
             case CB_GETDROPPEDCONTROLRECT: {
                 auto* rect = reinterpret_cast<RECT*>(lParam);
                 if (rect == nullptr) {

@@ -54,6 +54,10 @@ void CComboBox::GetDroppedControlRect(LPRECT rect) const {
     SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(rect));
 }
 
+BOOL CComboBox::GetDroppedState() const {
+    return SendMessage(CB_GETDROPPEDSTATE) != 0 ? TRUE : FALSE;
+}
+
 void CSpinButtonCtrl::SetRange32(int lowest, int highest) {
     SendMessage(UDM_SETRANGE32, static_cast<WPARAM>(lowest), highest);
 }

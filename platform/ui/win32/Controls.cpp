@@ -76,6 +76,10 @@ void CComboBox::GetDroppedControlRect(LPRECT rect) const {
     }
 }
 
+BOOL CComboBox::GetDroppedState() const {
+    return SendWide(m_hWnd, CB_GETDROPPEDSTATE, 0, 0) != 0 ? TRUE : FALSE;
+}
+
 void CSpinButtonCtrl::SetRange32(int lowest, int highest) {
     SendWide(m_hWnd, UDM_SETRANGE32, static_cast<WPARAM>(lowest), highest);
 }
