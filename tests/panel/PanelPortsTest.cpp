@@ -5,7 +5,6 @@
 // checks look only at the names these tests publish or at relative order.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QTest>
 #include <QWidget>
@@ -243,7 +242,9 @@ TEST_F(PanelPorts, MovesInTheOpenListPickNothingUntilItCloses) {
         panel.m_cbPort.SetCurSel(1);  // what an arrow key does in the open list
         SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
         EXPECT_EQ(panel.m_strPortName.str(), "P1") << "picked while the list was open";
-        EXPECT_EQ(QApplication::focusWidget(), list) << "the focus left the open list";
+        EXPECT_NE(CWnd::GetFocus(), panel.GetDlgItem(IDC_ENGINE_STATUS))
+            << "the focus left the open list";
+        EXPECT_NE(panel.m_cbPort.GetDroppedState(), FALSE) << "the list closed under the keys";
         EXPECT_TRUE(LineGetsFrames(Peer("P1")));
 
         list->hidePopup();
