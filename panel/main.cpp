@@ -1,8 +1,8 @@
 // The program's entry point: the one application object, the resources, the
-// answers to --help and --version and the file of --record; the framework's
+// answers to --help and --version (where the system lets them be seen) and
+// the file of --record; the framework's
 // entry does the rest (and says so plainly when there is no display to show
 // the panel on).
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@
 #include "panel/resources/PanelResources.h"
 #include "platform/sys/RecordFile.h"
 #include "platform/sys/SystemError.h"
+#include "platform/ui/CommandLineAnswer.h"
 
 using namespace tarvex;
 
@@ -31,15 +32,19 @@ constexpr const char* kUsage =
     "  --record FILE  open the panel and record the run from the start into FILE,\n"
     "                 a new CSV file (an existing file is never written over)\n";
 
-// Standard output may be a closed pipe or a full disk: then the answer was
-// not given, and the exit code says so.
-int FinishOutput() {
-    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+// An answer that could not be given (a closed pipe, a full disk) ends with 1.
+int Answer(std::string_view text) {
+    return platform::SayOnCommandLine(text, platform::AnswerKind::Information) ? 0 : 1;
+}
+
+int WrongUse(std::string_view what) {
+    [[maybe_unused]] const bool said = platform::SayOnCommandLine(
+        "tarvex: " + std::string(what) + "\n" + kUsage, platform::AnswerKind::Error);
+    return 2;
 }
 
 int Unexpected(const char* argument) {
-    std::fprintf(stderr, "tarvex: unexpected argument '%s'\n%s", argument, kUsage);
-    return 2;
+    return WrongUse("unexpected argument '" + std::string(argument) + "'");
 }
 
 // The panel answers --help (-h) and --version, and takes --record FILE.
@@ -55,13 +60,11 @@ std::optional<int> AnswerArguments(int argc, char** argv, std::string* recordPat
         if (argc > 2) {
             return Unexpected(argv[2]);
         }
-        std::fputs(first == "--version" ? "tarvex " TARVEX_VERSION "\n" : kUsage, stdout);
-        return FinishOutput();
+        return Answer(first == "--version" ? "tarvex " TARVEX_VERSION "\n" : kUsage);
     }
     if (first == "--record") {
         if (argc < 3 || argv[2][0] == '\0') {
-            std::fprintf(stderr, "tarvex: --record needs the name of a new file\n%s", kUsage);
-            return 2;
+            return WrongUse("--record needs the name of a new file");
         }
         if (argc > 3) {
             return Unexpected(argv[3]);
@@ -73,15 +76,16 @@ std::optional<int> AnswerArguments(int argc, char** argv, std::string* recordPat
 }
 
 // The record file is created before the window opens, so that a name that
-// cannot be used is said at once, on the terminal that asked for it.
+// cannot be used is said at once, where the one who asked for it sees it.
 std::unique_ptr<RecordFile> CreateRecordFileOrSay(const std::string& path) {
     int error = 0;
     std::unique_ptr<RecordFile> file = CreateRecordFile(path, &error);
     if (!file) {
-        std::fprintf(
-            stderr, "tarvex: %s\n",
-            panel::CannotRecordText(path, IsAlreadyExistsError(error), SystemErrorText(error))
-                .c_str());
+        [[maybe_unused]] const bool said = platform::SayOnCommandLine(
+            "tarvex: " +
+                panel::CannotRecordText(path, IsAlreadyExistsError(error), SystemErrorText(error)) +
+                "\n",
+            platform::AnswerKind::Error);
     }
     return file;
 }
