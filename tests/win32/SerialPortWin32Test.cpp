@@ -63,11 +63,12 @@ class EchoPortTest : public ::testing::Test {
     }
 
     // Reads whatever is waiting, in reads of at most `capacity` bytes as the
-    // link worker does, until `count` bytes came.
+    // link worker does, until `count` bytes came or ten seconds passed.
     Bytes ReadBack(std::size_t count, std::size_t capacity = 512) {
         Bytes got;
         Bytes buffer(capacity);
-        for (int i = 0; i < 400 && got.size() < count; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
             std::size_t waiting = 0;
             if (!port_->PollStatus(waiting)) {
                 ADD_FAILURE() << "the status poll failed";
@@ -183,6 +184,44 @@ TEST_F(EchoPortTest, ClosingWithAWriteInFlightLetsThePortOpenAgain) {
     Drain();
     Send(frame);
     EXPECT_EQ(ReadBack(frame.size()), frame);
+}
+
+// More than the line can take while the far end is not read: the far end
+// sends every byte back and stops taking more once our side holds what it
+// sent, so a large write stays in progress until the test reads.
+Bytes LargerThanTheLineHolds() {
+    Bytes bytes(1U << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    }
+    return bytes;
+}
+
+TEST_F(EchoPortTest, AWriteInProgressKeepsItsRestAndRefusesNewBytesUntilItEnds) {
+    const Bytes large = LargerThanTheLineHolds();
+    Send(large);
+    const Bytes frame = {0xFF, 0x10, 0x00, 0x12};
+    IoContext io;
+    EXPECT_FALSE(port_->Write(frame.data(), frame.size(), io)) << "taken while a write is in progress";
+    EXPECT_EQ(io.error, static_cast<int>(ERROR_IO_PENDING));
+    EXPECT_EQ(io.transferred, 0U);
+
+    EXPECT_EQ(ReadBack(large.size(), 1U << 16), large) << "the write's rest was not kept";
+    Send(frame);
+    EXPECT_EQ(ReadBack(frame.size()), frame);
+}
+
+// Defined after the port's other tests, which run first: it leaves the far
+// end with bytes it could not send back.
+TEST_F(EchoPortTest, AWriteThatMovesNothingForTwoSecondsMarksThePortGone) {
+    Send(LargerThanTheLineHolds());
+    std::this_thread::sleep_for(2500ms);
+    const Bytes frame = {0xFF, 0x10, 0x00, 0x12};
+    IoContext io;
+    EXPECT_FALSE(port_->Write(frame.data(), frame.size(), io));
+    EXPECT_EQ(io.error, static_cast<int>(ERROR_IO_INCOMPLETE)) << "the stalled write was not given up";
+    EXPECT_FALSE(port_->Write(frame.data(), frame.size(), io));
+    EXPECT_EQ(io.error, static_cast<int>(ERROR_DEVICE_NOT_CONNECTED));
 }
 
 TEST(SerialPortWin32Test, MachineMapListsTheMappedPort) {
