@@ -42,6 +42,7 @@ BEGIN_MESSAGE_MAP(ScriptedDialog, CDialog)
     ON_WM_SYSCOMMAND()
     ON_WM_DEVICECHANGE()
     ON_WM_TIMER()
+    ON_WM_SIZE()
     ON_MESSAGE(kStepMessage, &ScriptedDialog::OnStep)
     ON_MESSAGE(kPostedMessage, &ScriptedDialog::OnPosted)
 END_MESSAGE_MAP()
@@ -88,6 +89,10 @@ BOOL ScriptedDialog::OnDeviceChange(UINT eventType, DWORD_PTR) {
         ++deviceChanges;
     }
     return TRUE;
+}
+
+void ScriptedDialog::OnSize(UINT, int cx, int cy) {
+    sizes.emplace_back(cx, cy);
 }
 
 void ScriptedDialog::OnTimer(UINT_PTR id) {

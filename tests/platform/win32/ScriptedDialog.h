@@ -70,6 +70,7 @@ class ScriptedDialog : private TemplateCopy, public CDialog {
     std::atomic<bool> killReturned{false};
     std::function<void(ScriptedDialog&)> onTick;
     DWORD uiThread = 0;
+    std::vector<std::pair<int, int>> sizes;  // the client sizes WM_SIZE told of
 
   protected:
     BOOL OnInitDialog() override;
@@ -79,6 +80,7 @@ class ScriptedDialog : private TemplateCopy, public CDialog {
     void OnSysCommand(UINT id, LPARAM lParam);
     BOOL OnDeviceChange(UINT eventType, DWORD_PTR data);
     void OnTimer(UINT_PTR id);
+    void OnSize(UINT type, int cx, int cy);
     LRESULT OnStep(WPARAM index, LPARAM);
     LRESULT OnPosted(WPARAM wParam, LPARAM lParam);
 

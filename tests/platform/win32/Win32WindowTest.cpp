@@ -211,6 +211,36 @@ TEST(Win32Dialog, PngIconBecomesSystemSizedIconWithItsPixels) {
     memory.SelectObject(before);
 }
 
+// Moved to a monitor of another DPI, the window takes the rectangle the
+// system suggests and lays out at its new client size, from which the
+// panel's fonts are made.
+TEST(Win32Dialog, ADpiChangeTakesTheSuggestedRectangleAndLaysOutAtItsSize) {
+    ScriptedDialog dialog(TestTemplate());
+    RECT suggested{};
+    RECT taken{};
+    RECT client{};
+    dialog.steps = {[&](ScriptedDialog& d) {
+        RECT before{};
+        ::GetWindowRect(d.m_hWnd, &before);
+        suggested = RECT{before.left + 8, before.top + 6,
+                         before.left + 8 + 2 * (before.right - before.left),
+                         before.top + 6 + 2 * (before.bottom - before.top)};
+        d.sizes.clear();
+        ::SendMessageW(d.m_hWnd, WM_DPICHANGED, MAKEWPARAM(192, 192),
+                       reinterpret_cast<LPARAM>(&suggested));
+        ::GetWindowRect(d.m_hWnd, &taken);
+        ::GetClientRect(d.m_hWnd, &client);
+        d.EndDialog(IDOK);
+    }};
+    EXPECT_EQ(IDOK, dialog.DoModal());
+    EXPECT_EQ(taken.left, suggested.left);
+    EXPECT_EQ(taken.top, suggested.top);
+    EXPECT_EQ(taken.right, suggested.right);
+    EXPECT_EQ(taken.bottom, suggested.bottom);
+    ASSERT_FALSE(dialog.sizes.empty()) << "no layout after the DPI change";
+    EXPECT_EQ(dialog.sizes.back(), std::make_pair(int{client.right}, int{client.bottom}));
+}
+
 TEST(Win32Dialog, MissingTemplateRunsNothing) {
     CDialog dialog(4321);
     EXPECT_EQ(-1, dialog.DoModal());
@@ -405,6 +435,23 @@ const Arrow kArrows[] = {
     {"lower, range 0..100", false, 0, 100, 50, 0, -1, 49},
     {"upper, refused by the parent", true, 0, 100, 50, 1, 1, 50},
 };
+
+// The port list waits for its list to close before it takes a pick.
+TEST(Win32MessageMap, ComboSaysWhetherItsListIsOpen) {
+    ScriptedDialog dialog(TestTemplate());
+    std::vector<BOOL> states;
+    dialog.steps = {[&](ScriptedDialog& d) {
+        auto* combo = static_cast<CComboBox*>(d.GetDlgItem(kComboId));
+        states.push_back(combo->GetDroppedState());
+        combo->SendMessage(CB_SHOWDROPDOWN, TRUE, 0);
+        states.push_back(combo->GetDroppedState());
+        combo->SendMessage(CB_SHOWDROPDOWN, FALSE, 0);
+        states.push_back(combo->GetDroppedState());
+        d.EndDialog(IDOK);
+    }};
+    EXPECT_EQ(IDOK, dialog.DoModal());
+    EXPECT_EQ(states, (std::vector<BOOL>{FALSE, TRUE, FALSE}));
+}
 
 TEST(Win32MessageMap, UpDownArrowsNotifyDeltaAndTheAnswerDecides) {
     for (const Arrow& arrow : kArrows) {
