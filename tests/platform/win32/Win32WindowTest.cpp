@@ -625,6 +625,34 @@ TEST(Win32Threads, MessageBoxKeepsOwnerTimersAndReturnsTheAnswer) {
     EXPECT_EQ(L"Still running \u00B0", shownText);
 }
 
+// The system's notice of changed device nodes can come before the driver of
+// a new adapter has written its port into the serial-device map: a port's
+// arrival and removal count as changes too, and a second after the last
+// change the window is told once more.
+TEST(Win32Threads, PortArrivalAndRemovalAreChangesAndTheWindowIsToldAgainASecondLater) {
+    ScriptedDialog dialog(TestTemplate());
+    std::vector<int> seen;
+    ULONGLONG lastChange = 0;
+    dialog.steps = {[&](ScriptedDialog& d) {
+        d.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
+        seen.push_back(d.deviceChanges);
+        d.SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
+        seen.push_back(d.deviceChanges);
+        d.SendMessage(WM_DEVICECHANGE, DBT_CONFIGCHANGED, 0);  // no port's notice
+        seen.push_back(d.deviceChanges);
+        lastChange = ::GetTickCount64();
+        d.SetTimer(kTickTimer, 100);
+    }};
+    dialog.onTick = [&](ScriptedDialog& d) {
+        if (::GetTickCount64() - lastChange >= 2500) {
+            seen.push_back(d.deviceChanges);
+            d.EndDialog(IDOK);
+        }
+    };
+    ASSERT_EQ(IDOK, dialog.DoModal());
+    EXPECT_EQ((std::vector<int>{1, 2, 2, 3}), seen);
+}
+
 TEST(Win32Threads, NoticesToTopLevelWindowsCoalesceUntilHandled) {
     ScriptedDialog dialog(TestTemplate());
     std::vector<int> seen;
