@@ -202,7 +202,8 @@ TEST_F(EchoPortTest, AWriteInProgressKeepsItsRestAndRefusesNewBytesUntilItEnds) 
     Send(large);
     const Bytes frame = {0xFF, 0x10, 0x00, 0x12};
     IoContext io;
-    EXPECT_FALSE(port_->Write(frame.data(), frame.size(), io)) << "taken while a write is in progress";
+    EXPECT_FALSE(port_->Write(frame.data(), frame.size(), io))
+        << "taken while a write is in progress";
     EXPECT_EQ(io.error, static_cast<int>(ERROR_IO_PENDING));
     EXPECT_EQ(io.transferred, 0U);
 
@@ -219,7 +220,8 @@ TEST_F(EchoPortTest, AWriteThatMovesNothingForTwoSecondsMarksThePortGone) {
     const Bytes frame = {0xFF, 0x10, 0x00, 0x12};
     IoContext io;
     EXPECT_FALSE(port_->Write(frame.data(), frame.size(), io));
-    EXPECT_EQ(io.error, static_cast<int>(ERROR_IO_INCOMPLETE)) << "the stalled write was not given up";
+    EXPECT_EQ(io.error, static_cast<int>(ERROR_IO_INCOMPLETE))
+        << "the stalled write was not given up";
     EXPECT_FALSE(port_->Write(frame.data(), frame.size(), io));
     EXPECT_EQ(io.error, static_cast<int>(ERROR_DEVICE_NOT_CONNECTED));
 }

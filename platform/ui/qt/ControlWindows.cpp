@@ -1,7 +1,7 @@
 // The window classes: the dialog window and the standard controls, each a
 // NativeWindow over a Qt widget with the class's own message behaviour.
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -64,9 +64,9 @@ bool WriteToParentConsole(std::string_view text) {
         return false;
     }
     bool written = false;
-    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr);
+    const HANDLE console =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
     if (console != INVALID_HANDLE_VALUE) {
         written = WriteToConsole(console, text);
         ::CloseHandle(console);
@@ -77,8 +77,8 @@ bool WriteToParentConsole(std::string_view text) {
 
 bool ShowInMessageBox(std::string_view text, AnswerKind kind) {
     const UINT icon = kind == AnswerKind::Error ? MB_ICONERROR : MB_ICONINFORMATION;
-    return ::MessageBoxW(nullptr, Widen(text).c_str(), L"Tarvex", MB_OK | icon | MB_SETFOREGROUND) !=
-           0;
+    return ::MessageBoxW(nullptr, Widen(text).c_str(), L"Tarvex",
+                         MB_OK | icon | MB_SETFOREGROUND) != 0;
 }
 
 }  // namespace

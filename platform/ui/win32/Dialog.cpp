@@ -8,8 +8,8 @@
 #include "platform/ui/Resources.h"
 #include "platform/ui/WinApp.h"
 #include "platform/ui/win32/DialogTemplateBuilder.h"
-#include "platform/win32/WideText.h"
 #include "platform/ui/win32/WindowMap.h"
+#include "platform/win32/WideText.h"
 
 using namespace tarvex;
 

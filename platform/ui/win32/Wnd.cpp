@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/ui/Gdi.h"
-#include "platform/win32/WideText.h"
 #include "platform/ui/win32/WindowMap.h"
+#include "platform/win32/WideText.h"
 
 using namespace tarvex;
 
