@@ -21,9 +21,24 @@ bool ControllerGate::Opened(const std::optional<std::string>& identity, Clock::t
     lostAt_.reset();
     nameChosen_ = false;
     if (!continues) {
-        held_ = true;
+        [[maybe_unused]] const std::uint32_t number = Hold();
     }
     return continues;
+}
+
+std::uint32_t ControllerGate::Hold() noexcept {
+    held_ = true;
+    // Zero stays "no hold yet", also after the count wraps.
+    holdNumber_ = holdNumber_ == UINT32_MAX ? 1 : holdNumber_ + 1;
+    return holdNumber_;
+}
+
+bool ControllerGate::Release(std::uint32_t number) noexcept {
+    if (!held_ || number != holdNumber_) {
+        return false;
+    }
+    held_ = false;
+    return true;
 }
 
 }  // namespace tarvex

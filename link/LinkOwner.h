@@ -21,10 +21,12 @@ namespace tarvex {
 // frame; wParam and lParam are 0 and the handler reads m_link.
 inline constexpr UINT WM_ECU_UPDATE = WM_USER + 1;
 
-// Posted to the owner when the port just opened leads to a controller that
-// the commands were not meant for (see link/ControllerGate.h): the owner
-// returns to its locked phase, then calls ReleaseNewController. Until then
-// the transmit tick sends nothing.
+// Posted to the owner when the commands are held (see link/ControllerGate.h):
+// the port just opened leads to a controller that the commands were not meant
+// for, or the open line has been silent for too long. wParam is the hold's
+// number, lParam its ControllerGate::HoldCause. The owner returns to its
+// locked phase, then calls ReleaseNewController with that number. Until the
+// latest hold is released the transmit tick sends nothing.
 inline constexpr UINT WM_LINK_NEW_CONTROLLER = WM_USER + 3;
 
 // The transmit timer: identifier 0, one tick every 20 ms.

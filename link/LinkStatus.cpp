@@ -106,7 +106,7 @@ void Reporter::Reported(Clock::time_point now) noexcept {
 }
 
 std::string StatusText(bool portListEmpty, const std::string& name, const Snapshot& status,
-                       Clock::time_point now) {
+                       Clock::time_point now, bool controlReleased) {
     if (portListEmpty && name.empty()) {
         return "No serial port found";
     }
@@ -125,7 +125,8 @@ std::string StatusText(bool portListEmpty, const std::string& name, const Snapsh
     }
     const Clock::duration silent = now - *status.lastFrame;
     if (silent > kStaleAfter) {
-        return name + ": no telemetry for " + std::to_string(WholeSeconds(silent)) + " s";
+        return name + ": no telemetry for " + std::to_string(WholeSeconds(silent)) + " s" +
+               (controlReleased ? ", control released" : "");
     }
     return name + ": " + std::to_string(status.framesLastSecond) + " frames/s";
 }

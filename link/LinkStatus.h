@@ -128,8 +128,11 @@ class Reporter {
 // port listed and none chosen; an open failure; a lost port; waiting; the
 // frame rate; how long telemetry has been missing. A chosen port that is no
 // longer listed is told as unplugged, never as "No serial port found".
+// `controlReleased`: the panel has let go of the engine (locked again, as
+// after a silence of over two seconds); a silent line then says so.
 [[nodiscard]] std::string StatusText(bool portListEmpty, const std::string& name,
-                                     const Snapshot& status, Clock::time_point now);
+                                     const Snapshot& status, Clock::time_point now,
+                                     bool controlReleased);
 
 // The longest text the line can show for `name` (used to size its font).
 [[nodiscard]] std::string LongestStatusText(const std::string& name);

@@ -19,6 +19,7 @@
 #include "link/LinkOwner.h"
 #include "link/LinkPorts.h"
 #include "link/LinkStatus.h"
+#include "link/SilenceWatch.h"
 #include "platform/sys/AdapterIdentity.h"
 #include "platform/sys/SystemError.h"
 #include "platform/sys/WorkerThread.h"
@@ -74,6 +75,34 @@ void ReportIfDue(Owner& panel, link_status::Reporter& reporter) {
         reporter.Reported(now);
         PostLinkStatus(panel);
     }
+}
+
+// Tells the owner that the commands are held (hold `number`, for `cause`):
+// it locks again, then releases that hold.
+template <LinkOwner Owner>
+void PostHold(Owner& panel, std::uint32_t number, ControllerGate::HoldCause cause) {
+    panel.PostMessage(WM_LINK_NEW_CONTROLLER, static_cast<WPARAM>(number),
+                      static_cast<LPARAM>(cause));
+}
+
+// The open line has been silent for too long (link/SilenceWatch.h): the
+// commands are held as for a new controller, and what the controller
+// reported no longer counts, so that the component tests and the setting
+// arrows wait for fresh reports. The values stay for the greyed readouts.
+// False when the port was closed meanwhile.
+template <LinkOwner Owner>
+[[nodiscard]] bool HoldForSilence(Owner& panel) {
+    std::uint32_t number = 0;
+    {
+        PortLockGuard guard(panel.m_hPortLock);
+        if (!panel.m_hPort.IsOpen()) {
+            return false;
+        }
+        number = panel.m_controllerGate.HoldForSilence();
+        panel.m_link.ForgetReports();
+    }
+    PostHold(panel, number, ControllerGate::HoldCause::Silence);
+    return true;
 }
 
 // What an open attempt gave: the configured port, or why there is none.
@@ -153,6 +182,7 @@ template <LinkOwner Owner>
     OpenedPort opened = OpenConfigured(panel, name);
     bool attached = false;
     bool newController = false;
+    std::uint32_t holdNumber = 0;
     bool statusChanged = false;
     {
         PortLockGuard guard(panel.m_hPortLock);
@@ -167,6 +197,7 @@ template <LinkOwner Owner>
             newController =
                 !panel.m_controllerGate.Opened(opened.identity, link_status::Clock::now());
             if (newController) {
+                holdNumber = panel.m_controllerGate.HoldNumber();
                 panel.m_link.ForgetTelemetry();
             } else {
                 panel.m_link.ForgetPartialFrame();
@@ -178,7 +209,7 @@ template <LinkOwner Owner>
         }
     }
     if (newController) {
-        panel.PostMessage(WM_LINK_NEW_CONTROLLER, 0, 0);
+        PostHold(panel, holdNumber, ControllerGate::HoldCause::NewController);
     }
     if (statusChanged) {
         PostLinkStatus(panel);
@@ -219,11 +250,15 @@ template <LinkOwner Owner>
 [[nodiscard]] PollEnd PollPort(Owner& panel, const StopToken& stop,
                                std::uint8_t (&buffer)[kReceiveBufferSize],
                                link_status::Reporter& reporter) {
+    SilenceWatch silence(link_status::Clock::now(), ControllerGate::kSilenceLimit);
     while (panel.m_hPort.IsOpen()) {
         if (!stop.SleepFor(kPollPeriod)) {
             return PollEnd::Stopped;
         }
         ReportIfDue(panel, reporter);
+        if (silence.SpellBegins(link_status::Clock::now()) && !HoldForSilence(panel)) {
+            return PollEnd::PortClosed;
+        }
         std::size_t waiting = 0;
         {
             PortLockGuard guard(panel.m_hPortLock);
@@ -268,6 +303,7 @@ template <LinkOwner Owner>
         if (frames != 0) {
             panel.PostMessage(WM_ECU_UPDATE, 0, 0);
             const link_status::Clock::time_point now = link_status::Clock::now();
+            silence.FramesArrived(now);
             const bool firstOnThisPort = panel.m_linkStatus.FramesArrived(now);
             const bool endsStaleSpell = reporter.AddFrames(frames, now);
             if (firstOnThisPort || endsStaleSpell) {
@@ -316,12 +352,14 @@ void LosePortUnderLock(Owner& panel) {
     }
 }
 
-// The owner has locked again for the controller it was told of: the commands
-// it now holds (the locked mode frame) may go to it.
+// The owner has locked again for hold `number` (the wParam of its
+// WM_LINK_NEW_CONTROLLER): when no later hold came meanwhile, the commands it
+// now holds (the locked mode frame) may go to the controller. True when
+// released.
 template <LinkOwner Owner>
-void ReleaseNewController(Owner& panel) {
+bool ReleaseNewController(Owner& panel, std::uint32_t number) {
     PortLockGuard guard(panel.m_hPortLock);
-    panel.m_controllerGate.Release();
+    return panel.m_controllerGate.Release(number);
 }
 
 // The worker thread's procedure. Without a panel it ends at once with 0;

@@ -7,6 +7,7 @@
 
 #include "link/LinkWorker.h"
 #include "link/PortListOrder.h"
+#include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
 
 using namespace tarvex;
@@ -87,23 +88,55 @@ BOOL CTarvexDlg::OnDeviceChange(UINT eventType, DWORD_PTR) {
 // https://learn.microsoft.com/windows/win32/controls/cbn-selchange
 // https://learn.microsoft.com/windows/win32/controls/cbn-closeup
 void CTarvexDlg::OnPortChange() {
-    if (m_cbPort.GetDroppedState()) {
+    if (m_cbPort.GetDroppedState() || m_bAskingToChangePort) {
         return;
     }
     CString chosen;
     m_cbPort.GetLBText(m_cbPort.GetCurSel(), chosen);
-    if (!chosen.IsEmpty() && chosen != m_strPortName) {
+    if (!chosen.IsEmpty() && chosen != m_strPortName && PortChangeConfirmed()) {
         // Another port: back to the locked phase before the name changes, so
         // that the first frame on the new port carries no command, and
         // nothing read from the old port is shown under the new name.
         ReturnToLockedPhase();
+        m_lastReportedEngineState.reset();
         [[maybe_unused]] const bool wasOpen = SetPortNameUnderLock(*this, chosen);
         ResetReadouts();
         RefreshLinkStatus();
+    } else {
+        ShowChosenPortInList();
     }
     if (CWnd* engineStatus = GetDlgItem(IDC_ENGINE_STATUS)) {
         engineStatus->SetFocus();
     }
+}
+
+// Leaving an engine that may be running asks first, as closing does: a
+// slip of the keys or the mouse in the list must not drop it. The transmit
+// tick and the refresh go on while the question is open.
+bool CTarvexDlg::PortChangeConfirmed() {
+    if (!EndingNeedsConfirmation()) {
+        return true;
+    }
+    m_bAskingToChangePort = true;
+    const int answer = MessageBox(m_hWnd, panel::kPortChangeQuestion,
+                                  panel::kCloseQuestionCaption,
+                                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    m_bAskingToChangePort = false;
+    return answer == IDYES && m_hWnd != nullptr;
+}
+
+// The list shows the port the panel is on (none while that one is unlisted).
+void CTarvexDlg::ShowChosenPortInList() {
+    const int count = m_cbPort.GetCount();
+    for (int i = 0; i < count; ++i) {
+        CString listed;
+        m_cbPort.GetLBText(i, listed);
+        if (listed == m_strPortName) {
+            m_cbPort.SetCurSel(i);
+            return;
+        }
+    }
+    m_cbPort.SetCurSel(-1);
 }
 
 void CTarvexDlg::OnTimer(UINT_PTR id) {

@@ -32,8 +32,11 @@ LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
     // The component tests are for an engine that its controller reports
     // stopped. The six buttons always move together, so the first one tells
     // their state.
-    const BOOL usable =
-        m_link.HasReported(wire::kStatusFrame) && m_link.engineState == 0 ? TRUE : FALSE;
+    const bool stateReported = m_link.HasReported(wire::kStatusFrame);
+    if (stateReported) {
+        m_lastReportedEngineState = m_link.engineState.load();
+    }
+    const BOOL usable = stateReported && m_link.engineState == 0 ? TRUE : FALSE;
     if (m_btnExhaustAir.IsWindowEnabled() != usable) {
         SetActionButtonsEnabled(usable);
     }
@@ -134,6 +137,7 @@ void CTarvexDlg::OnEnableCtrl() {
     m_throttleStick.Invalidate(TRUE);
     m_throttleStick.EnableWindow(TRUE);
     m_btnEnableCtrl.ShowWindow(SW_HIDE);
+    RefreshLinkStatus();  // a silent line no longer says that control is released
 }
 
 void CTarvexDlg::ReturnToLockedPhase() {
@@ -167,10 +171,20 @@ void CTarvexDlg::ReturnToLockedPhase() {
     m_link.rpmAccCmd = 0;
 }
 
-LRESULT CTarvexDlg::OnNewController(WPARAM, LPARAM) {
+// The commands are held (link/ControllerGate.h): a new controller, or a
+// line silent for so long that its controller may have changed. Either way
+// the panel locks again before the hold is released. A new controller's
+// readouts are cleared; a silent one's stay, greyed, with the last state it
+// reported for the close question.
+LRESULT CTarvexDlg::OnNewController(WPARAM holdNumber, LPARAM cause) {
     ReturnToLockedPhase();
-    ResetReadouts();
-    ReleaseNewController(*this);
+    if (static_cast<ControllerGate::HoldCause>(cause) != ControllerGate::HoldCause::Silence) {
+        m_lastReportedEngineState.reset();
+        ResetReadouts();
+    }
+    [[maybe_unused]] const bool released =
+        ReleaseNewController(*this, static_cast<std::uint32_t>(holdNumber));
+    RefreshLinkStatus();
     return 0;
 }
 

@@ -52,7 +52,8 @@ void CTarvexDlg::RefreshLinkStatus() {
     const link_status::Snapshot status = m_linkStatus.Read();
     if (CWnd* line = GetDlgItem(IDC_LINK_STATUS)) {
         const std::string text = link_status::StatusText(
-            m_cbPort.GetCount() == 0, panel::ShortenedInTheMiddle(m_strPortName.str()), status, now);
+            m_cbPort.GetCount() == 0, panel::ShortenedInTheMiddle(m_strPortName.str()), status, now,
+            m_btnEnableCtrl.IsWindowVisible() != FALSE);
         CString shown;
         line->GetWindowText(shown);
         if (shown.str() != text) {

@@ -119,6 +119,10 @@ struct Rect {
 [[nodiscard]] bool EndingNeedsConfirmation(bool portOpen, std::uint32_t engineState);
 inline constexpr const char* kCloseQuestion = "The engine is not stopped. Close Tarvex anyway?";
 inline constexpr const char* kCloseQuestionCaption = "Tarvex";
+// Asked, with the same caption, before the panel leaves such an engine's port
+// for another.
+inline constexpr const char* kPortChangeQuestion =
+    "The engine is not stopped. Change the port anyway?";
 
 // The key that chooses Stop from any focus while control is enabled: the
 // tiles and the stick take no keyboard input, and an operator must be able

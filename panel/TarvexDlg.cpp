@@ -213,10 +213,13 @@ void CTarvexDlg::OnDestroy() {
 }
 
 // Only the current controller's own report counts: a state read from a port
-// that was left, or none yet, asks nothing.
+// that was left, or none yet, asks nothing. A controller that fell silent
+// keeps its last report (its engine may still run) until the panel moves to
+// another controller.
 bool CTarvexDlg::EndingNeedsConfirmation() const {
-    const std::uint32_t state =
-        m_link.HasReported(wire::kStatusFrame) ? m_link.engineState.load() : 0;
+    const std::uint32_t state = m_link.HasReported(wire::kStatusFrame)
+                                    ? m_link.engineState.load()
+                                    : m_lastReportedEngineState.value_or(0);
     return panel::EndingNeedsConfirmation(m_hPort.IsOpen(), state);
 }
 

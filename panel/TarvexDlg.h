@@ -7,7 +7,9 @@
 // m_strPortName, m_link) by the rules in link/LinkWorker.h.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "controls/CColorButton.h"
@@ -203,7 +205,16 @@ class CTarvexDlg : public CDialog {
     CSize m_szStatusFitted{};
     std::string m_strStatusFittedFor;
 
-    bool m_bAskingToClose = false;  // the close question is open
+    // Port changes (link/PanelPorts.cpp): the question before leaving an
+    // engine that may be running, and the list put back on the port kept.
+    [[nodiscard]] bool PortChangeConfirmed();
+    void ShowChosenPortInList();
+
+    bool m_bAskingToClose = false;       // the close question is open
+    bool m_bAskingToChangePort = false;  // the port-change question is open
+    // The engine state the current controller last reported (OnEcuUpdate);
+    // none for a controller that has not reported one.
+    std::optional<std::uint32_t> m_lastReportedEngineState;
 };
 
 static_assert(tarvex::LinkOwner<CTarvexDlg>, "the panel must provide what the link worker uses");

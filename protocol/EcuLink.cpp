@@ -138,11 +138,16 @@ std::uint16_t EcuLink::FeedByte(std::uint8_t byte) noexcept {
     rpm = std::uint32_t{LittleEndian16(rxWindow[1], rxWindow[2])} * 10U;
     const std::uint8_t type = rxWindow[0] & kTypeMask;
     StoreFields(*this, type, rxWindow);
-    reportedTypes = static_cast<std::uint8_t>(reportedTypes.load() | (1U << type));
+    MarkReported(type);
     return 1;
 }
 
 void EcuLink::ForgetTelemetry() noexcept {
+    // Cleared before the fields, so that no type is reported while its
+    // fields are being reset. The gate holds every command to the new
+    // controller until the panel has locked again, so a refresh that read
+    // the old bit just before this reset sends nothing.
+    reportedTypes.store(0, std::memory_order_release);
     protocolVersion = 0;
     errorCode = 0;
     engineState = 0;
@@ -160,7 +165,6 @@ void EcuLink::ForgetTelemetry() noexcept {
     switchState = 0;
     type3Word = 0;
     updateRate = 0;
-    reportedTypes = 0;
     ForgetPartialFrame();
 }
 

@@ -8,6 +8,7 @@
 // worker writes them, so each is a relaxed atomic of its width.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,10 +41,17 @@ struct EcuLink {
     RelaxedAtomic<std::uint32_t> type3Word;       // 16: 0..131070
     RelaxedAtomic<std::uint8_t> updateRate;       // 17: 0..3
 
-    // The telemetry frame types accepted since the record last forgot its
-    // controller: bit n for type n (1..6). A field of the record is the
-    // controller's word only once a frame of its type has come.
-    RelaxedAtomic<std::uint8_t> reportedTypes;
+    // The telemetry frame types accepted since the link record last forgot
+    // its controller: bit n for type n (0..15). A field is the controller's
+    // word only once a frame of its type has come.
+    //
+    // Unlike the fields, this word orders memory: the decoder publishes a bit
+    // with release after the fields of its frame, and HasReported reads it
+    // with acquire. A reader that sees a type as reported therefore sees that
+    // frame's fields too, never the zeros left by ForgetTelemetry (which
+    // would read as "engine stopped" and enable the component tests, or let
+    // a setting arrow step from 0).
+    std::atomic<std::uint16_t> reportedTypes{0};
 
     // Commands, written by the panel's thread; the encoder reads them and
     // clears the one-shot ones (testCmd, ignPumpCmd, rpmAccCmd).
@@ -63,10 +71,16 @@ struct EcuLink {
     // (whose fields are then stored), 0 otherwise.
     [[nodiscard]] std::uint16_t FeedByte(std::uint8_t byte) noexcept;
 
-    // True once a frame of `type` (1..6) has been accepted since the record
-    // last forgot its controller.
+    // True once a frame of `type` (0..15) has been accepted since the link
+    // record last forgot its controller. Read before the fields it guards.
     [[nodiscard]] bool HasReported(std::uint8_t type) const noexcept {
-        return ((reportedTypes.load() >> type) & 1U) != 0;
+        return ((reportedTypes.load(std::memory_order_acquire) >> (type & 0x0FU)) & 1U) != 0;
+    }
+
+    // Marks `type` as reported, after its fields were stored (worker only).
+    void MarkReported(std::uint8_t type) noexcept {
+        const auto bit = static_cast<std::uint16_t>(1U << (type & 0x0FU));
+        reportedTypes.fetch_or(bit, std::memory_order_release);
     }
 
     // Forgets everything the controller reported and the bytes of a frame
@@ -75,6 +89,11 @@ struct EcuLink {
     // bytes of the new one). Called by whichever thread holds the port lock.
     void ForgetTelemetry() noexcept;
     void ForgetPartialFrame() noexcept { rxCount = 0; }
+
+    // Forgets which types were reported, keeping the values: for a line that
+    // fell silent, whose controller may have changed, so that nothing waits
+    // on an old report while the old values can still be shown as such.
+    void ForgetReports() noexcept { reportedTypes.store(0, std::memory_order_release); }
 
     // Stores the four status fields from bytes 3 to 5 of the window.
     void UnpackStatus() noexcept;

@@ -57,6 +57,19 @@ std::optional<std::string> IdentityFromUsbAttributes(std::string_view vendor,
     return identity;
 }
 
+namespace {
+
+// The FTDI driver's own bus names its devices VID_xxxx+PID_xxxx+<serial>;
+// without a serial number it puts a made-up location there, which holds '&'.
+bool IsFtdiHardwareWithSerial(std::string_view hardware) {
+    const std::size_t vid = hardware.find('+');
+    const std::size_t pid = vid == std::string_view::npos ? vid : hardware.find('+', vid + 1);
+    return vid != std::string_view::npos && pid != std::string_view::npos &&
+           pid + 1 < hardware.size() && hardware.find('&', pid + 1) == std::string_view::npos;
+}
+
+}  // namespace
+
 std::optional<std::string> IdentityFromInstanceId(std::string_view instanceId) {
     const std::size_t first = instanceId.find('\\');
     if (first == std::string_view::npos || first == 0) {
@@ -66,9 +79,20 @@ std::optional<std::string> IdentityFromInstanceId(std::string_view instanceId) {
     if (second == std::string_view::npos || second == first + 1) {
         return std::nullopt;
     }
+    const std::string bus = Lowercase(instanceId.substr(0, first));
+    const std::string_view hardware = instanceId.substr(first + 1, second - first - 1);
     const std::string_view instance = instanceId.substr(second + 1);
     if (instance.empty() || instance.find('\\') != std::string_view::npos ||
-        instance.find('&') != std::string_view::npos || HasControlCharacter(instanceId)) {
+        HasControlCharacter(instanceId)) {
+        return std::nullopt;
+    }
+    // Only a USB device's own serial number tells one adapter from another.
+    // A root-enumerated port (ROOT\PORTS\0000), a virtual pair or a network
+    // port numbers its instances itself: the next one under the same name may
+    // lead anywhere.
+    const bool usbSerial = bus == "usb" && instance.find('&') == std::string_view::npos;
+    const bool ftdiSerial = bus == "ftdibus" && IsFtdiHardwareWithSerial(hardware);
+    if (!usbSerial && !ftdiSerial) {
         return std::nullopt;
     }
     // Instance IDs are case-insensitive; the same device may be reported in

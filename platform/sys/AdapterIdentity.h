@@ -36,8 +36,10 @@ namespace tarvex {
                                                                    std::string_view serial);
 
 // The identity in a Windows device instance ID (bus\hardware\instance):
-// nothing when the instance part was made up by the system (it holds '&'),
-// or the ID does not have three parts.
+// only a USB device's serial number proves one (the USB bus's instance part,
+// or the FTDI bus's hardware part); nothing when that part was made up by the
+// system (it holds '&'), for any other bus (a root-enumerated, virtual or
+// network port), or when the ID does not have three parts.
 [[nodiscard]] std::optional<std::string> IdentityFromInstanceId(std::string_view instanceId);
 
 }  // namespace tarvex

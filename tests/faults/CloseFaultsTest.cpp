@@ -277,6 +277,65 @@ INSTANTIATE_TEST_SUITE_P(
                          Asks::AnsweredYes}),
     CaseName());
 
+// Leaving the port of a running engine asks as closing does. Keyboard moves
+// in the closed list go through the same question; No keeps the panel on its
+// port, still sending, with the list showing that port.
+struct PortChangeCase {
+    const char* name;
+    Qt::Key key;
+    bool yes;
+};
+
+class ChangingThePortWhileTheEngineRuns : public PanelFaultTest,
+                                          public ::testing::WithParamInterface<PortChangeCase> {};
+
+TEST_P(ChangingThePortWhileTheEngineRuns, NeedsAClearYes) {
+    const PortChangeCase& c = GetParam();
+    LiveController sim0(Folder(), "SIM0");
+    LiveController sim1(Folder(), "SIM1");
+    CTarvexDlg dlg;
+    QuestionSeen seen;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_EQ(panel.m_strPortName.str(), "SIM0");
+        ASSERT_TRUE(WaitUntil([&] { return ModeFramesIn(sim0.TakeCommands()) > 0; }, kSoon));
+        EngineReports(panel, sim0, kRunning);
+        AnswerTheQuestion(panel, sim0, c.yes ? "Yes" : "No", seen);
+        QWidget* list = panel.m_cbPort.GetWidget();
+        list->setFocus();
+        QTest::keyClick(list, c.key);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return seen.shown && QApplication::activeModalWidget() == panel.GetWidget();
+            },
+            kSoon))
+            << "the question was not answered";
+        const std::string wanted = c.yes ? "SIM1" : "SIM0";
+        EXPECT_TRUE(WaitUntil([&] { return panel.m_strPortName.str() == wanted; }, kSoon));
+        EXPECT_EQ(PortListText(panel), wanted);
+        LiveController& kept = c.yes ? sim1 : sim0;
+        LiveController& left = c.yes ? sim0 : sim1;
+        EXPECT_GE(ModeFramesArriving(kept, 5), 5U) << wanted << " does not hear the panel";
+        (void)left.TakeCommands();
+        QTest::qWait(300);
+        EXPECT_EQ(ModeFramesIn(left.TakeCommands()), 0U) << "the port left still hears the panel";
+        // Stopped, the panel ends as before (the harness closes it).
+        EngineReports(panel, kept, 0);
+    });
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.caption, "Tarvex");
+    EXPECT_EQ(seen.text, "The engine is not stopped. Change the port anyway?");
+    EXPECT_EQ(seen.buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(seen.focused, "&No") << "No must be the default";
+    EXPECT_GE(seen.framesWhileOpen, 5U) << "the transmit tick stopped while the question was open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ChangingThePortWhileTheEngineRuns,
+    ::testing::Values(PortChangeCase{"Down_then_No", Qt::Key_Down, false},
+                      PortChangeCase{"Down_then_Yes", Qt::Key_Down, true},
+                      PortChangeCase{"End_then_No", Qt::Key_End, false}),
+    CaseName());
+
 // The other side of the rule: with the engine stopped, or with no port open
 // (whatever the last report said), Esc, Enter and the close box end the
 // panel at once, without a question.

@@ -516,5 +516,115 @@ TEST_F(AnotherController, ALostPortIsNotReplacedByAnotherListedOne) {
     });
 }
 
+
+// ---- A controller that may have changed behind an open port -------------------------
+
+// Everything `controller` hears during `span`, read while the panel's loop
+// (and so its transmit tick) runs.
+std::vector<ecusim::Command> HeardDuring(LiveController& controller,
+                                         std::chrono::milliseconds span) {
+    std::vector<ecusim::Command> heard;
+    const Clock::time_point end = Clock::now() + span;
+    [[maybe_unused]] const bool over = WaitUntil(
+        [&] {
+            const std::vector<ecusim::Command> got = controller.TakeCommands();
+            heard.insert(heard.end(), got.begin(), got.end());
+            return Clock::now() >= end;
+        },
+        span + kSoon);
+    return heard;
+}
+
+void ExpectOnly(const std::vector<ecusim::Command>& heard, ecusim::Command only,
+                const char* when) {
+    EXPECT_GE(heard.size(), 5U) << when << ": the transmit tick stopped";
+    for (const ecusim::Command& command : heard) {
+        EXPECT_EQ(command, only) << when << ": got " << std::hex << +command.code << " "
+                                 << +command.value;
+    }
+}
+
+bool ControlReleased(CTarvexDlg& panel) {
+    return panel.m_btnEnableCtrl.IsWindowVisible() != FALSE;
+}
+
+class SilentController : public PanelFaultTest {};
+
+// A controller that goes quiet with its port open may have been replaced (a
+// cable moved at the far end) or restarted: after more than two seconds the
+// panel lets go, keeps the last readouts greyed, and the controller that
+// speaks again hears only the locked mode frame until "Enable Ctrl".
+TEST_F(SilentController, AShortSilenceKeepsControlALongOneLocksUntilEnableCtrl) {
+    LiveController sim0(Folder(), "SIM0");
+    CTarvexDlg dlg;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
+        StartAtThirty(panel, sim0);
+        ASSERT_TRUE(WaitUntil([&] { return panel.m_btnTestGlowPlug.IsWindowEnabled() != FALSE; },
+                              kSoon));
+
+        sim0.PauseSending(true);
+        QTest::qWait(1200);
+        sim0.PauseSending(false);
+        ExpectOnly(HeardDuring(sim0, 1500ms), {0x1C, 0x1E}, "after a silence of 1.2 s");
+        EXPECT_FALSE(ControlReleased(panel));
+
+        sim0.PauseSending(true);
+        ASSERT_TRUE(WaitUntil([&] { return ControlReleased(panel); }, kSoon))
+            << "the panel kept control of a controller silent for over 2 s";
+        EXPECT_TRUE(panel.m_bTelemetryStale);
+        EXPECT_FALSE(panel.m_strRpm.IsEmpty()) << "the last values stay, greyed";
+        EXPECT_EQ(panel.m_link.modeCmd, 0);
+        EXPECT_EQ(panel.m_link.throttleCmd, 0);
+        EXPECT_EQ(panel.m_throttleStick.m_nPos, 0);
+        EXPECT_FALSE(panel.m_btnStart.IsWindowEnabled());
+        EXPECT_FALSE(panel.m_btnTestGlowPlug.IsWindowEnabled())
+            << "the tests wait for a fresh report of the engine stopped";
+        (void)sim0.TakeCommands();  // what was sent before the panel let go
+        ExpectOnly(HeardDuring(sim0, 500ms), {0x10, 0x00}, "while silent");
+
+        sim0.PauseSending(false);
+        ASSERT_TRUE(WaitUntil([&] { return !panel.m_bTelemetryStale; }, kSoon));
+        WheelNotchesOver(panel.m_throttleStick, 2);
+        ExpectOnly(HeardDuring(sim0, 800ms), {0x10, 0x00}, "with telemetry back");
+        EXPECT_TRUE(ControlReleased(panel)) << "telemetry coming back is no Enable Ctrl";
+        EXPECT_TRUE(WaitUntil([&] { return panel.m_btnTestGlowPlug.IsWindowEnabled() != FALSE; },
+                              kSoon))
+            << "a fresh report of the engine stopped enables the tests again";
+
+        QTest::mouseClick(panel.m_btnEnableCtrl.GetWidget(), Qt::LeftButton);
+        EXPECT_TRUE(Receives(sim0, {0x14, 0x00}));
+    });
+}
+
+// ---- Stray input in the port list -----------------------------------------------------
+
+// The wheel over the closed port list, turned either way while an engine
+// runs: the panel stays on its port and no other controller hears anything.
+TEST_F(AnotherController, AWheelOverTheClosedPortListChangesNothing) {
+    LiveController sim0(Folder(), "SIM0");
+    LiveController sim1(Folder(), "SIM1");
+    const std::unique_ptr<DeviceWatch> watch = WatchDevices();
+    CTarvexDlg dlg;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_EQ(panel.m_strPortName.str(), "SIM0");
+        ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
+        StartAtThirty(panel, sim0);
+        for (const bool focused : {false, true}) {
+            if (focused) {
+                panel.m_cbPort.GetWidget()->setFocus();
+            }
+            for (const int delta : {-120, -120, -120, 120, 120, 120, 120}) {
+                Wheel(panel.m_cbPort, delta);
+            }
+        }
+        ExpectOnly(HeardDuring(sim0, 500ms), {0x1C, 0x1E}, "after the wheel over the list");
+        EXPECT_EQ(panel.m_strPortName.str(), "SIM0");
+        EXPECT_EQ(PortListText(panel), "SIM0");
+        EXPECT_FALSE(ControlReleased(panel));
+        EXPECT_TRUE(sim1.TakeCommands().empty()) << "the other controller heard the panel";
+    });
+}
+
 }  // namespace
 }  // namespace tarvex::faults

@@ -9,10 +9,12 @@
 #include <mutex>
 #include <thread>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "link/ControllerGate.h"
 #include "link/LinkWorker.h"
+#include "link/SilenceWatch.h"
 #include "platform/sys/posix/VirtualPorts.h"
 #include "tests/link/LinkTestOwner.h"
 #include "tests/support/CaseName.h"
@@ -65,7 +67,7 @@ TEST_P(GateRuleTest, OnlyTheSameProvenAdapterBackInTimeContinues) {
     const Clock::time_point t0 = Clock::now();
     EXPECT_FALSE(gate.Opened(Identity(c.before), t0)) << "the first port opened is new";
     EXPECT_TRUE(gate.Held());
-    gate.Release();
+    ASSERT_TRUE(gate.Release(gate.HoldNumber()));
     if (c.lostFirst) {
         gate.LineLost(t0 + 1s);
     } else {
@@ -83,10 +85,71 @@ TEST(GateRule, TheLossIsTimedFromItsFirstReport) {
     ControllerGate gate;
     const Clock::time_point t0 = Clock::now();
     ASSERT_FALSE(gate.Opened("usb:1:2:3", t0));
-    gate.Release();
+    ASSERT_TRUE(gate.Release(gate.HoldNumber()));
     gate.LineLost(t0);
     gate.LineLost(t0 + 2s);
     EXPECT_FALSE(gate.Opened("usb:1:2:3", t0 + 3500ms));
+}
+
+// Every hold has its number, and only the latest hold is released: the
+// panel's answer to an earlier notice, handled late, leaves a later hold in
+// place. Each row: the holds made, then the number answered.
+struct HoldCase {
+    const char* name;
+    int newControllers;  // opens that lead to a new controller
+    int silences;        // then spells of silence on the open line
+    int answeredHold;    // 1-based number of the hold the panel answers
+    bool released;
+};
+
+const HoldCase kHoldCases[] = {
+    {"TheOnlyHoldAnswered", 1, 0, 1, true},
+    {"AnEarlierNoticeLeavesTheSilenceHold", 1, 1, 1, false},
+    {"TheSilenceHoldAnswered", 1, 1, 2, true},
+    {"AnEarlierControllerLeavesTheLaterOne", 2, 0, 1, false},
+    {"TheLaterControllerAnswered", 2, 0, 2, true},
+    {"ANumberNotYetGiven", 1, 0, 2, false},
+};
+
+class GateHoldTest : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(GateHoldTest, OnlyTheLatestHoldIsReleased) {
+    const HoldCase& c = GetParam();
+    ControllerGate gate;
+    const Clock::time_point t0 = Clock::now();
+    EXPECT_EQ(gate.HoldNumber(), 0U);
+    std::vector<std::uint32_t> numbers;
+    for (int i = 0; i < c.newControllers; ++i) {
+        gate.NameChosen();
+        ASSERT_FALSE(gate.Opened(std::nullopt, t0 + std::chrono::seconds(i)));
+        numbers.push_back(gate.HoldNumber());
+    }
+    for (int i = 0; i < c.silences; ++i) {
+        numbers.push_back(gate.HoldForSilence());
+    }
+    EXPECT_EQ(numbers.size(), std::set<std::uint32_t>(numbers.begin(), numbers.end()).size())
+        << "two holds share a number";
+    EXPECT_TRUE(gate.Held());
+    EXPECT_EQ(gate.Release(static_cast<std::uint32_t>(c.answeredHold)), c.released);
+    EXPECT_EQ(gate.Held(), !c.released);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GateHoldTest, ::testing::ValuesIn(kHoldCases), CaseName());
+
+// The silence rule: once a spell, only after more than the limit, counted
+// from the open or from the last valid frame.
+TEST(SilenceRule, TellsOnceASpellAfterMoreThanTheLimit) {
+    const Clock::time_point t0 = Clock::now();
+    SilenceWatch watch(t0, ControllerGate::kSilenceLimit);
+    EXPECT_FALSE(watch.SpellBegins(t0 + 1999ms));
+    EXPECT_FALSE(watch.SpellBegins(t0 + 2000ms)) << "exactly the limit is not more";
+    EXPECT_TRUE(watch.SpellBegins(t0 + 2001ms)) << "no frame at all since the open";
+    EXPECT_FALSE(watch.SpellBegins(t0 + 5000ms)) << "told once a spell";
+    watch.FramesArrived(t0 + 6000ms);
+    EXPECT_FALSE(watch.SpellBegins(t0 + 7900ms)) << "short silences keep control";
+    watch.FramesArrived(t0 + 7900ms);
+    EXPECT_FALSE(watch.SpellBegins(t0 + 9900ms));
+    EXPECT_TRUE(watch.SpellBegins(t0 + 9950ms)) << "a new spell after frames came again";
 }
 
 // ---- The link ---------------------------------------------------------------------------
@@ -228,7 +291,7 @@ TEST_F(ControllerContinuityTest, AnotherAdapterUnderTheSameNameHearsNothingUntil
         owner.RunOnUi([&] {
             owner.m_link.modeCmd = 0;
             owner.m_link.throttleCmd = 0;
-            ReleaseNewController(owner);
+            ASSERT_TRUE(ReleaseNewController(owner, owner.Holds().back().number));
         });
         EXPECT_EQ(second.Receive(4, kSoon), kLockedFrame);
     }

@@ -43,6 +43,7 @@ TEST(StatusText, EachStateHasItsText) {
         bool listEmpty;
         Snapshot status;
         std::string expected;
+        bool controlReleased = false;
     };
     const Case cases[] = {
         // An empty list with a port chosen: the chosen port has gone, and
@@ -71,20 +72,25 @@ TEST(StatusText, EachStateHasItsText) {
         {false, Receiving(20, 2000ms), "ttyUSB0: 20 frames/s"},
         {false, Receiving(20, 2001ms), "ttyUSB0: no telemetry for 2 s"},
         {false, Receiving(0, 10999ms), "ttyUSB0: no telemetry for 10 s"},
+        // The panel has let go of the engine: a silent line says so, a live
+        // one has nothing to add.
+        {false, Receiving(0, 3000ms), "ttyUSB0: no telemetry for 3 s, control released", true},
+        {false, Receiving(50, 30ms), "ttyUSB0: 50 frames/s", true},
+        {false, OfPhase(Phase::Gone), "ttyUSB0: unplugged", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StatusText(c.listEmpty, "ttyUSB0", c.status, t0), c.expected);
+        EXPECT_EQ(StatusText(c.listEmpty, "ttyUSB0", c.status, t0, c.controlReleased), c.expected);
     }
 }
 
 TEST(StatusText, NoPortListedAndNoneChosen) {
-    EXPECT_EQ(StatusText(true, "", OfPhase(Phase::Opening), t0), "No serial port found");
-    EXPECT_EQ(StatusText(true, "", Receiving(20, 10ms), t0), "No serial port found");
+    EXPECT_EQ(StatusText(true, "", OfPhase(Phase::Opening), t0, false), "No serial port found");
+    EXPECT_EQ(StatusText(true, "", Receiving(20, 10ms), t0, false), "No serial port found");
 }
 
 TEST(StatusText, TheLongestTextIsThePermissionAdvice) {
     EXPECT_EQ(LongestStatusText("SIM0"),
-              StatusText(false, "SIM0", Failed(OpenError::AccessDenied, EACCES), t0));
+              StatusText(false, "SIM0", Failed(OpenError::AccessDenied, EACCES), t0, false));
 }
 
 TEST(TelemetryStale, UnlessTheOpenPortDeliveredAFrameWithinTwoSeconds) {

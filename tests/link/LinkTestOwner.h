@@ -151,6 +151,16 @@ class LinkTestOwner {
         return Count(message);
     }
 
+    // The holds told with WM_LINK_NEW_CONTROLLER, in order.
+    struct HoldSeen {
+        std::uint32_t number;
+        ControllerGate::HoldCause cause;
+    };
+    std::vector<HoldSeen> Holds() const {
+        std::lock_guard lock(mutex_);
+        return holds_;
+    }
+
   private:
     struct Message {
         UINT message;
@@ -215,10 +225,15 @@ class LinkTestOwner {
         } else if (message.message == WM_LINK_NEW_CONTROLLER && releasesNewControllers_) {
             // As the panel does once it has locked again: the commands it
             // holds now (the test's own) may go to the new controller.
-            ReleaseNewController(*this);
+            [[maybe_unused]] const bool released =
+                ReleaseNewController(*this, static_cast<std::uint32_t>(message.wParam));
         }
         std::lock_guard lock(mutex_);
         handled_.push_back(message.message);
+        if (message.message == WM_LINK_NEW_CONTROLLER) {
+            holds_.push_back({static_cast<std::uint32_t>(message.wParam),
+                              static_cast<ControllerGate::HoldCause>(message.lParam)});
+        }
         if (message.message == WM_TIMER) {
             ticks_.push_back(Clock::now());
         } else if (message.message == WM_ECU_UPDATE) {
@@ -238,6 +253,7 @@ class LinkTestOwner {
     Clock::time_point timerDue_;
     std::vector<TimerEvent> timerEvents_;
     std::vector<Clock::time_point> ticks_;
+    std::vector<HoldSeen> holds_;
     std::vector<UpdateSeen> updates_;
     std::vector<UINT> handled_;
     std::thread ui_;  // last: starts after every member above exists

@@ -39,11 +39,9 @@ inline Frame MakeFrame(std::uint8_t type, std::uint16_t speedTens, std::uint8_t 
 // Marks frame types as reported, as accepted frames of those types would: for
 // tests that set the record's fields by hand.
 inline void MarkReported(EcuLink& link, std::initializer_list<std::uint8_t> types) {
-    std::uint8_t bits = link.reportedTypes;
     for (const std::uint8_t type : types) {
-        bits = static_cast<std::uint8_t>(bits | (1U << type));
+        link.MarkReported(type);
     }
-    link.reportedTypes = bits;
 }
 
 // Feeds bytes in order and returns what each call returned.

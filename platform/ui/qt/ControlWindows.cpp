@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QWheelEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -439,6 +440,13 @@ class ListBoxWidget final : public QComboBox {
     using QComboBox::QComboBox;
 
   protected:
+    // A closed list takes no wheel: Qt would pick the next entry at once,
+    // and a stray notch while scrolling past it would change what the
+    // owner is using (the serial port of a running engine). The wheel is
+    // swallowed, not passed on to the window. The open list scrolls in its
+    // own popup, which this does not touch.
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
     void paintEvent(QPaintEvent*) override {
         QStylePainter painter(this);
         QStyleOptionComboBox option;

@@ -238,6 +238,21 @@ bool ForwardWheelToChildUnderPointer(HWND window, WPARAM wParam, LPARAM lParam, 
     return true;
 }
 
+// A closed drop-down list takes no wheel: its default procedure would pick
+// the next entry and notify at once, and the system sends the wheel to the
+// window under the pointer, so a stray notch while scrolling past it would
+// change what the owner is using (the serial port of a running engine). The
+// open list scrolls in its own list window, which is not subclassed here.
+// https://learn.microsoft.com/windows/win32/inputdev/wm-mousewheel
+// https://learn.microsoft.com/windows/win32/controls/cb-getdroppedstate
+bool IsClosedComboBox(HWND window) {
+    wchar_t className[16] = {};
+    if (::GetClassNameW(window, className, 16) == 0 || ::lstrcmpiW(className, L"ComboBox") != 0) {
+        return false;
+    }
+    return ::SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0) == FALSE;
+}
+
 LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     CWnd* object = AttachedObject(window);
     WNDPROC original = OriginalProcedure(window);
@@ -260,6 +275,9 @@ LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (message == TimerRequestMessage()) {
         OnTimerRequest(window, wParam, static_cast<std::uint64_t>(lParam));
+        return 0;
+    }
+    if (message == WM_MOUSEWHEEL && IsClosedComboBox(window)) {
         return 0;
     }
     if (message == WM_MOUSEWHEEL) {
