@@ -118,8 +118,7 @@ bool CTarvexDlg::PortChangeConfirmed() {
         return true;
     }
     m_bAskingToChangePort = true;
-    const int answer = MessageBox(m_hWnd, panel::kPortChangeQuestion,
-                                  panel::kCloseQuestionCaption,
+    const int answer = MessageBox(m_hWnd, panel::kPortChangeQuestion, panel::kCloseQuestionCaption,
                                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
     m_bAskingToChangePort = false;
     return answer == IDYES && m_hWnd != nullptr;

@@ -52,7 +52,6 @@ class CTarvexDlg : public CDialog {
     // telemetry readouts while telemetry is stale.
     void RefreshLinkStatus();
 
-
     // Recording the run (panel/Recording.cpp). Given before the window
     // opens, the file is recorded into from the start.
     void RecordFromStart(std::unique_ptr<tarvex::RecordFile> file, std::string path);

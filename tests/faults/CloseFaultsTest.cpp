@@ -304,9 +304,7 @@ TEST_P(ChangingThePortWhileTheEngineRuns, NeedsAClearYes) {
         list->setFocus();
         QTest::keyClick(list, c.key);
         ASSERT_TRUE(WaitUntil(
-            [&] {
-                return seen.shown && QApplication::activeModalWidget() == panel.GetWidget();
-            },
+            [&] { return seen.shown && QApplication::activeModalWidget() == panel.GetWidget(); },
             kSoon))
             << "the question was not answered";
         const std::string wanted = c.yes ? "SIM1" : "SIM0";
@@ -329,12 +327,11 @@ TEST_P(ChangingThePortWhileTheEngineRuns, NeedsAClearYes) {
     EXPECT_GE(seen.framesWhileOpen, 5U) << "the transmit tick stopped while the question was open";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moves, ChangingThePortWhileTheEngineRuns,
-    ::testing::Values(PortChangeCase{"Down_then_No", Qt::Key_Down, false},
-                      PortChangeCase{"Down_then_Yes", Qt::Key_Down, true},
-                      PortChangeCase{"End_then_No", Qt::Key_End, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Moves, ChangingThePortWhileTheEngineRuns,
+                         ::testing::Values(PortChangeCase{"Down_then_No", Qt::Key_Down, false},
+                                           PortChangeCase{"Down_then_Yes", Qt::Key_Down, true},
+                                           PortChangeCase{"End_then_No", Qt::Key_End, false}),
+                         CaseName());
 
 // The other side of the rule: with the engine stopped, or with no port open
 // (whatever the last report said), Esc, Enter and the close box end the

@@ -236,8 +236,8 @@ TEST_F(LinkStatusLine, AControllerThatStopsSendingGreysTheReadoutsUntilItSendsAg
         const CString rpmText = panel.m_strRpm;
         // Two seconds after the last frame, however late the UI thread gets
         // to it.
-        EXPECT_TRUE(
-            StatusMatches(panel, std::regex("SIM0: no telemetry for ([2-9]|[1-9][0-9]+) s")))
+        EXPECT_TRUE(StatusMatches(
+            panel, std::regex("SIM0: no telemetry for ([2-9]|[1-9][0-9]+) s, control released")))
             << StatusLine(panel);
         EXPECT_TRUE(WaitUntil([&] { return DarkestChannel(state) >= 100; }, kSoon))
             << "stale readouts are greyed; darkest " << DarkestChannel(state);
@@ -247,8 +247,8 @@ TEST_F(LinkStatusLine, AControllerThatStopsSendingGreysTheReadoutsUntilItSendsAg
         EXPECT_EQ(ControlTextOf(state), stateText.str());
         EXPECT_EQ(panel.m_strRpm, rpmText);
         // The count goes on while the silence lasts.
-        EXPECT_TRUE(
-            StatusMatches(panel, std::regex("SIM0: no telemetry for ([3-9]|[1-9][0-9]+) s")))
+        EXPECT_TRUE(StatusMatches(
+            panel, std::regex("SIM0: no telemetry for ([3-9]|[1-9][0-9]+) s, control released")))
             << StatusLine(panel);
 
         sim0.PauseSending(false);

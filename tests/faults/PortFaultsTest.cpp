@@ -516,11 +516,12 @@ TEST_F(AnotherController, ALostPortIsNotReplacedByAnotherListedOne) {
     });
 }
 
-
 // ---- A controller that may have changed behind an open port -------------------------
 
-// Everything `controller` hears during `span`, read while the panel's loop
-// (and so its transmit tick) runs.
+// Everything `controller` hears during `span`, and after it until it has
+// heard at least five frames (a busy machine delays the ticks, it does not
+// make them wrong), read while the panel's loop (and so its transmit tick)
+// runs.
 std::vector<ecusim::Command> HeardDuring(LiveController& controller,
                                          std::chrono::milliseconds span) {
     std::vector<ecusim::Command> heard;
@@ -529,7 +530,7 @@ std::vector<ecusim::Command> HeardDuring(LiveController& controller,
         [&] {
             const std::vector<ecusim::Command> got = controller.TakeCommands();
             heard.insert(heard.end(), got.begin(), got.end());
-            return Clock::now() >= end;
+            return Clock::now() >= end && heard.size() >= 5;
         },
         span + kSoon);
     return heard;
@@ -560,8 +561,8 @@ TEST_F(SilentController, AShortSilenceKeepsControlALongOneLocksUntilEnableCtrl) 
     RunPanel(dlg, [&](CTarvexDlg& panel) {
         ASSERT_TRUE(WaitUntil([&] { return ModeFrames(sim0.TakeCommands()) > 0; }, kSoon));
         StartAtThirty(panel, sim0);
-        ASSERT_TRUE(WaitUntil([&] { return panel.m_btnTestGlowPlug.IsWindowEnabled() != FALSE; },
-                              kSoon));
+        ASSERT_TRUE(
+            WaitUntil([&] { return panel.m_btnTestGlowPlug.IsWindowEnabled() != FALSE; }, kSoon));
 
         sim0.PauseSending(true);
         QTest::qWait(1200);
@@ -588,8 +589,8 @@ TEST_F(SilentController, AShortSilenceKeepsControlALongOneLocksUntilEnableCtrl) 
         WheelNotchesOver(panel.m_throttleStick, 2);
         ExpectOnly(HeardDuring(sim0, 800ms), {0x10, 0x00}, "with telemetry back");
         EXPECT_TRUE(ControlReleased(panel)) << "telemetry coming back is no Enable Ctrl";
-        EXPECT_TRUE(WaitUntil([&] { return panel.m_btnTestGlowPlug.IsWindowEnabled() != FALSE; },
-                              kSoon))
+        EXPECT_TRUE(
+            WaitUntil([&] { return panel.m_btnTestGlowPlug.IsWindowEnabled() != FALSE; }, kSoon))
             << "a fresh report of the engine stopped enables the tests again";
 
         QTest::mouseClick(panel.m_btnEnableCtrl.GetWidget(), Qt::LeftButton);

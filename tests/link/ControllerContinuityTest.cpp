@@ -7,10 +7,10 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "link/ControllerGate.h"
 #include "link/LinkWorker.h"
@@ -36,9 +36,9 @@ const Bytes kLockedFrame{0xFF, 0x10, 0x00, 0xEC};
 
 struct GateCase {
     const char* name;
-    bool lostFirst;           // the line was lost (else the name was chosen anew)
-    const char* before;       // identity of the adapter open before; nullptr: none
-    const char* after;        // identity of the adapter opened now; nullptr: none
+    bool lostFirst;                 // the line was lost (else the name was chosen anew)
+    const char* before;             // identity of the adapter open before; nullptr: none
+    const char* after;              // identity of the adapter opened now; nullptr: none
     std::chrono::milliseconds gap;  // from the loss to the open
     bool continues;
 };
