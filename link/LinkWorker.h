@@ -33,7 +33,6 @@ inline constexpr milliseconds kNameWait{100};
 inline constexpr milliseconds kOpenRetry{200};
 inline constexpr milliseconds kPollPeriod{50};
 inline constexpr std::size_t kReceiveBufferSize = 512;
-inline constexpr std::uint8_t kFrameTypeMask = 0x0F;  // of a telemetry frame's first byte
 
 enum class PollEnd { PortClosed, PortGone, Stopped };
 
@@ -90,7 +89,7 @@ struct OpenedPort {
 template <LinkOwner Owner>
 [[nodiscard]] std::unique_ptr<SerialPort> OpenPort(Owner& panel, const std::string& name,
                                                    OpenError& why, int& systemError) {
-    if constexpr (requires { panel.OpenPortForLink(name, &why, &systemError); }) {
+    if constexpr (OpensItsOwnPorts<Owner>) {
         return panel.OpenPortForLink(name, &why, &systemError);
     } else {
         return OpenListedPort(name, LinkPortSources(), &why, &systemError);
@@ -99,7 +98,7 @@ template <LinkOwner Owner>
 
 template <LinkOwner Owner>
 [[nodiscard]] std::optional<std::string> AdapterIdentityOf(Owner& panel, const std::string& name) {
-    if constexpr (requires { panel.IdentifyAdapterForLink(name); }) {
+    if constexpr (IdentifiesItsOwnAdapters<Owner>) {
         return panel.IdentifyAdapterForLink(name);
     } else {
         return IdentifyAdapter(name, LinkPortSources());
@@ -206,10 +205,9 @@ void LoseLineLocked(Owner& panel) {
 // with the frame's type, which the window still holds.
 template <LinkOwner Owner>
 void TapFrame(Owner& panel) {
-    if constexpr (requires { panel.m_frameTap.Add(panel.m_link, std::uint8_t{}); }) {
+    if constexpr (RecordsFrames<Owner>) {
         if (panel.m_frameTap.IsOpen()) {
-            panel.m_frameTap.Add(
-                panel.m_link, static_cast<std::uint8_t>(panel.m_link.rxWindow[0] & kFrameTypeMask));
+            panel.m_frameTap.Add(panel.m_link, panel.m_link.AcceptedFrameType());
         }
     }
 }
