@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/sys/Trace.h"
+
 namespace tarvex {
 
 class ControllerGate {
@@ -46,7 +48,10 @@ class ControllerGate {
 
     // The panel has locked again for the new controller; from now on it hears
     // what the panel sends.
-    void Release() noexcept { held_ = false; }
+    void Release() noexcept {
+        held_ = false;
+        trace::Say("gate", "released: the panel has locked again for this controller");
+    }
 
   private:
     std::optional<std::string> identity_;  // of the adapter last opened
