@@ -200,9 +200,9 @@ void LoseLineLocked(Owner& panel) {
     }
 }
 
-// Right after the record accepted a frame: an owner that records the run
-// (one with a frame tap, record/FrameTap.h) gets the record as it stands now,
-// with the frame's type, which the window still holds.
+// Right after the link record accepted a frame: an owner that records the run
+// (RecordsFrames, link/LinkOwner.h) gets the link record as it stands now,
+// with the type of the frame just accepted.
 template <LinkOwner Owner>
 void TapFrame(Owner& panel) {
     if constexpr (RecordsFrames<Owner>) {
