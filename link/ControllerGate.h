@@ -26,6 +26,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/sys/Trace.h"
+
 namespace tarvex {
 
 class ControllerGate {
@@ -60,7 +62,7 @@ class ControllerGate {
 
     // The open line has been silent for longer than kSilenceLimit: the
     // commands are held as for a new controller. Returns the hold's number.
-    [[nodiscard]] std::uint32_t HoldForSilence() noexcept { return Hold(); }
+    [[nodiscard]] std::uint32_t HoldForSilence() noexcept;
 
     // True while the controller has not been locked for: nothing may be sent
     // to it.

@@ -5,6 +5,9 @@
 
 #include <concepts>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "link/ControllerGate.h"
 #include "link/LinkStatus.h"
@@ -54,6 +57,33 @@ concept LinkOwner = requires(T& owner, UINT message, WPARAM wParam, LPARAM lPara
     requires std::same_as<decltype(owner.m_linkStatus), LinkStatus>;
     // Which controller the commands are meant for (link/ControllerGate.h).
     requires std::same_as<decltype(owner.m_controllerGate), ControllerGate>;
+};
+
+// The owner's optional hooks. The link worker uses each one an owner has
+// and its own default otherwise, so an owner that means to provide one
+// states it with a static_assert: a renamed member then fails to compile
+// instead of silently falling back to the default.
+
+// Opens ports its own way (a test's slow open; adapters that prove an
+// identity on pseudo-terminals) instead of the system's listed port.
+template <typename T>
+concept OpensItsOwnPorts = requires(T& owner, const std::string& name, OpenError* why,
+                                    int* systemError) {
+    { owner.OpenPortForLink(name, why, systemError) } -> std::same_as<std::unique_ptr<SerialPort>>;
+};
+
+// Tells adapters apart its own way instead of asking the system.
+template <typename T>
+concept IdentifiesItsOwnAdapters = requires(T& owner, const std::string& name) {
+    { owner.IdentifyAdapterForLink(name) } -> std::same_as<std::optional<std::string>>;
+};
+
+// Records the run: each accepted frame is handed, with its type, to the
+// owner's frame tap (record/FrameTap.h) while the tap is open.
+template <typename T>
+concept RecordsFrames = requires(T& owner, std::uint8_t type) {
+    { owner.m_frameTap.IsOpen() } -> std::same_as<bool>;
+    owner.m_frameTap.Add(owner.m_link, type);
 };
 
 }  // namespace tarvex

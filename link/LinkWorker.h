@@ -34,7 +34,6 @@ inline constexpr milliseconds kNameWait{100};
 inline constexpr milliseconds kOpenRetry{200};
 inline constexpr milliseconds kPollPeriod{50};
 inline constexpr std::size_t kReceiveBufferSize = 512;
-inline constexpr std::uint8_t kFrameTypeMask = 0x0F;  // of a telemetry frame's first byte
 
 enum class PollEnd { PortClosed, PortGone, Stopped };
 
@@ -119,7 +118,7 @@ struct OpenedPort {
 template <LinkOwner Owner>
 [[nodiscard]] std::unique_ptr<SerialPort> OpenPort(Owner& panel, const std::string& name,
                                                    OpenError& why, int& systemError) {
-    if constexpr (requires { panel.OpenPortForLink(name, &why, &systemError); }) {
+    if constexpr (OpensItsOwnPorts<Owner>) {
         return panel.OpenPortForLink(name, &why, &systemError);
     } else {
         return OpenListedPort(name, LinkPortSources(), &why, &systemError);
@@ -128,7 +127,7 @@ template <LinkOwner Owner>
 
 template <LinkOwner Owner>
 [[nodiscard]] std::optional<std::string> AdapterIdentityOf(Owner& panel, const std::string& name) {
-    if constexpr (requires { panel.IdentifyAdapterForLink(name); }) {
+    if constexpr (IdentifiesItsOwnAdapters<Owner>) {
         return panel.IdentifyAdapterForLink(name);
     } else {
         return IdentifyAdapter(name, LinkPortSources());
@@ -232,15 +231,14 @@ void LoseLineLocked(Owner& panel) {
     }
 }
 
-// Right after the record accepted a frame: an owner that records the run
-// (one with a frame tap, record/FrameTap.h) gets the record as it stands now,
-// with the frame's type, which the window still holds.
+// Right after the link record accepted a frame: an owner that records the run
+// (RecordsFrames, link/LinkOwner.h) gets the link record as it stands now,
+// with the type of the frame just accepted.
 template <LinkOwner Owner>
 void TapFrame(Owner& panel) {
-    if constexpr (requires { panel.m_frameTap.Add(panel.m_link, std::uint8_t{}); }) {
+    if constexpr (RecordsFrames<Owner>) {
         if (panel.m_frameTap.IsOpen()) {
-            panel.m_frameTap.Add(
-                panel.m_link, static_cast<std::uint8_t>(panel.m_link.rxWindow[0] & kFrameTypeMask));
+            panel.m_frameTap.Add(panel.m_link, panel.m_link.AcceptedFrameType());
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "link/PortListOrder.h"
 #include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
+#include "platform/sys/Trace.h"
 
 using namespace tarvex;
 
@@ -97,6 +98,7 @@ void CTarvexDlg::OnPortChange() {
         // Another port: back to the locked phase before the name changes, so
         // that the first frame on the new port carries no command, and
         // nothing read from the old port is shown under the new name.
+        trace::Relock("another port was chosen");
         ReturnToLockedPhase();
         m_lastReportedEngineState.reset();
         [[maybe_unused]] const bool wasOpen = SetPortNameUnderLock(*this, chosen);

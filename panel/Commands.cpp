@@ -4,6 +4,7 @@
 #include "link/LinkWorker.h"
 #include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
+#include "platform/sys/Trace.h"
 #include "protocol/ReadoutTexts.h"
 #include "protocol/WireCodes.h"
 
@@ -177,8 +178,12 @@ void CTarvexDlg::ReturnToLockedPhase() {
 // readouts are cleared; a silent one's stay, greyed, with the last state it
 // reported for the close question.
 LRESULT CTarvexDlg::OnNewController(WPARAM holdNumber, LPARAM cause) {
+    const bool silence =
+        static_cast<ControllerGate::HoldCause>(cause) == ControllerGate::HoldCause::Silence;
+    trace::Relock(silence ? "the controller was silent for over 2 s"
+                          : "the port leads to a new controller");
     ReturnToLockedPhase();
-    if (static_cast<ControllerGate::HoldCause>(cause) != ControllerGate::HoldCause::Silence) {
+    if (!silence) {
         m_lastReportedEngineState.reset();
         ResetReadouts();
     }

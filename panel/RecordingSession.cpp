@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/sys/Trace.h"
 #include "record/RecordRow.h"
 
 namespace tarvex {
@@ -15,6 +16,7 @@ Recording::Recording(std::unique_ptr<RecordFile> file, std::string path, record:
       start_(std::chrono::steady_clock::now()),
       writer_(std::move(file), std::string(record::HeaderLine()), options) {
     tap_.Open();
+    trace::Say("recording", "started: ", path_);
 }
 
 Recording::~Recording() {
@@ -48,6 +50,8 @@ record::WriterReport Recording::Finish() {
     tap_.Close();
     record::WriterReport report = writer_.Finish();
     report.rowsDropped += tapDropped_;
+    trace::Say("recording", "stopped: ", path_, ", ", report.rowsWritten, " rows written, ",
+               report.rowsDropped, " lost");
     return report;
 }
 

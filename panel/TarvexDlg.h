@@ -217,3 +217,4 @@ class CTarvexDlg : public CDialog {
 };
 
 static_assert(tarvex::LinkOwner<CTarvexDlg>, "the panel must provide what the link worker uses");
+static_assert(tarvex::RecordsFrames<CTarvexDlg>, "the panel records the run from its frame tap");

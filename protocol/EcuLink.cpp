@@ -20,7 +20,6 @@ namespace {
 constexpr std::uint8_t kWindowSize = 6;
 constexpr std::uint8_t kSyncMask = 0xF0;
 constexpr std::uint8_t kSyncMark = 0xF0;
-constexpr std::uint8_t kTypeMask = 0x0F;
 
 using wire::kCurrentFrame;
 using wire::kLimitsFrame;
@@ -136,7 +135,7 @@ std::uint16_t EcuLink::FeedByte(std::uint8_t byte) noexcept {
     }
     rxCount = 0;
     rpm = std::uint32_t{LittleEndian16(rxWindow[1], rxWindow[2])} * 10U;
-    const std::uint8_t type = rxWindow[0] & kTypeMask;
+    const std::uint8_t type = AcceptedFrameType();
     StoreFields(*this, type, rxWindow);
     MarkReported(type);
     return 1;

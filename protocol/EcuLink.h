@@ -18,6 +18,9 @@
 namespace tarvex {
 
 struct EcuLink {
+    // Of a telemetry frame's first byte: its type.
+    static constexpr std::uint8_t kFrameTypeMask = 0x0F;
+
     EcuLink() noexcept = default;
     EcuLink(const EcuLink&) = delete;
     EcuLink& operator=(const EcuLink&) = delete;
@@ -70,6 +73,12 @@ struct EcuLink {
     // Takes one received byte; returns 1 when it completed an accepted frame
     // (whose fields are then stored), 0 otherwise.
     [[nodiscard]] std::uint16_t FeedByte(std::uint8_t byte) noexcept;
+
+    // The type (0..15) of the frame that FeedByte just accepted, read from the
+    // window's first byte, which the window holds until the next byte comes.
+    [[nodiscard]] std::uint8_t AcceptedFrameType() const noexcept {
+        return static_cast<std::uint8_t>(rxWindow[0] & kFrameTypeMask);
+    }
 
     // True once a frame of `type` (0..15) has been accepted since the link
     // record last forgot its controller. Read before the fields it guards.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tarvex and runs every test: the bounded fuzz run, the
+# Checks that our C++ files follow .clang-format, then builds Tarvex and
+# runs every test: the bounded fuzz run, the
 # ThreadSanitizer build, the AddressSanitizer + UndefinedBehaviorSanitizer
 # build, and last the plain build, a Release build as a packager makes it
 # (unit, widget, whole-program and package tests). Every build here treats
@@ -12,6 +13,7 @@ cd "$root"
 
 "$root/scripts/setup.sh"
 "$root/scripts/check-programs.sh"
+"$root/scripts/check-format.sh"
 
 fuzz_seconds="${TARVEX_FUZZ_SECONDS:-30}"
 jobs="$(nproc)"

@@ -208,6 +208,7 @@ class IdentityOwner : public LinkTestOwner {
 };
 
 static_assert(LinkOwner<IdentityOwner>);
+static_assert(OpensItsOwnPorts<IdentityOwner> && IdentifiesItsOwnAdapters<IdentityOwner>);
 
 class ControllerContinuityTest : public ::testing::Test {
   protected:

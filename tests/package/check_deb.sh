@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a build tree, installs it with dpkg into a
 # scratch root (its own dpkg database, nothing of this machine touched) and
-# checks what a user gets: exactly the expected files, stripped programs that
+# checks what a user gets: a package lintian finds no error in, exactly the
+# expected files (the licence in Debian's copyright form among them), stripped programs that
 # answer --version with the package's version, a valid desktop entry and
 # AppStream metadata, manual pages that render without warnings, icons of the
 # sizes their folders say, and a removal that leaves nothing behind.
@@ -48,6 +49,17 @@ done
 check "every file in the package belongs to root" \
     bash -c "dpkg-deb -c '$deb' | awk '{ if (\$2 != \"root/root\") bad = 1 } END { exit bad }'"
 
+# Debian's own checks of the package: no error (warnings are shown).
+lintian_log="$scratch/lintian.log"
+lintian_status=0
+lintian --fail-on error --display-info "$deb" >"$lintian_log" 2>&1 || lintian_status=$?
+check "lintian runs and fails nothing (status $lintian_status)" test "$lintian_status" -eq 0
+check "lintian reports no error" bash -c "! grep -q '^E:' '$lintian_log'"
+if [[ -s "$lintian_log" ]]; then
+    echo "lintian:"
+    sed 's/^/  /' "$lintian_log"
+fi
+
 # Installed into the scratch root by dpkg itself.
 force=(--force-depends --force-script-chrootless)
 ((EUID == 0)) || force+=(--force-not-root)
@@ -62,6 +74,8 @@ expected="$scratch/expected.txt"
     echo /usr/bin/tarvex
     echo /usr/bin/tarvex-ecusim
     echo /usr/share/applications/tarvex.desktop
+    echo /usr/share/doc/tarvex/changelog.gz
+    echo /usr/share/doc/tarvex/copyright
     echo /usr/share/metainfo/org.tarvex.tarvex.metainfo.xml
     echo /usr/share/man/man1/tarvex.1.gz
     echo /usr/share/man/man1/tarvex-ecusim.1.gz

@@ -29,7 +29,7 @@ namespace {
 void Receive(EcuLink& link, record::FrameTap& tap, const test::Frame& frame) {
     for (const std::uint8_t byte : frame) {
         if (link.FeedByte(byte) != 0) {
-            tap.Add(link, static_cast<std::uint8_t>(link.rxWindow[0] & 0x0F));
+            tap.Add(link, link.AcceptedFrameType());
         }
     }
 }

@@ -30,7 +30,7 @@ std::uint8_t Accept(EcuLink& link, const test::Frame& frame) {
         accepted |= link.FeedByte(byte);
     }
     EXPECT_EQ(accepted, 1U);
-    return static_cast<std::uint8_t>(link.rxWindow[0] & 0x0F);
+    return link.AcceptedFrameType();
 }
 
 TEST(RecordHeader, NamesTheColumnsInOrder) {

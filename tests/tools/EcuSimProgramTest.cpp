@@ -303,8 +303,8 @@ TEST_F(EcuSimProgramTest, ReplaySendsTheRecordedValuesInOrder) {
         if (port->Read(buffer, sizeof buffer, io)) {
             for (std::size_t i = 0; i < io.transferred; ++i) {
                 if (link.FeedByte(buffer[i]) != 0) {
-                    received.push_back(record::SampleOf(
-                        link, static_cast<std::uint8_t>(link.rxWindow[0] & 0x0F), record::Utc{}));
+                    received.push_back(
+                        record::SampleOf(link, link.AcceptedFrameType(), record::Utc{}));
                 }
             }
         }

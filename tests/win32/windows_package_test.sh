@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Windows release zip that scripts/package-windows.sh made: it
-# holds tarvex.exe and README-windows.txt and nothing else; the program is a
+# holds tarvex.exe, README-windows.txt, LICENSE.txt and the licences of the
+# runtime linked into the program, and nothing else; the program is a
 # stripped 64-bit windowed Windows executable that loads only DLLs every
 # Windows has (the runtime is linked in, so no mingw-w64 or Qt DLL may be
 # named) and carries its icon, its version resource and an application
@@ -15,7 +16,7 @@ zip_file="$1"
 version="$2"
 
 # The DLLs a Windows installation itself provides. Anything else would have
-# to travel in the zip, and the zip carries only the program.
+# to travel in the zip, and the zip carries only the program and its texts.
 readonly system_dlls=(advapi32.dll comctl32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll
     shell32.dll ole32.dll comdlg32.dll setupapi.dll cfgmgr32.dll ws2_32.dll
     winmm.dll)
@@ -30,10 +31,40 @@ fail() {
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
 
-entries="$(unzip -Z1 "$zip_file" | sort | tr '\n' ' ')"
-[[ "$entries" == "README-windows.txt tarvex.exe " ]] ||
-    fail "the zip holds '$entries', not just README-windows.txt and tarvex.exe"
+readonly mingw_notice=licences/mingw-w64-runtime-and-winpthreads.txt
+readonly gcc_notice=licences/gcc-runtime-libstdc++-libgcc.txt
+entries="$(unzip -Z1 "$zip_file" | LC_ALL=C sort | tr '\n' ' ')"
+expected="$(printf '%s\n' tarvex.exe README-windows.txt LICENSE.txt "$mingw_notice" "$gcc_notice" |
+    LC_ALL=C sort | tr '\n' ' ')"
+[[ "$entries" == "$expected" ]] || fail "the zip holds '$entries', not '$expected'"
 unzip -q "$zip_file" -d "$stage"
+
+has_crlf_lines() {   # <file>: every line ends in CR LF
+    local lines crlf
+    lines="$(wc -l <"$1")"
+    crlf="$(grep -c $'\r$' "$1" || true)"
+    [[ "$lines" -gt 0 && "$crlf" -eq "$lines" ]]
+}
+
+# The project's licence, and the notices of what tarvex.exe links in
+# statically: the mingw-w64 runtime with winpthreads, and libstdc++ and
+# libgcc under the GCC Runtime Library Exception.
+if [[ -f "$stage/LICENSE.txt" ]]; then
+    diff -q <(tr -d '\r' <"$stage/LICENSE.txt") "$root/LICENSE" >/dev/null ||
+        fail "LICENSE.txt is not the project's LICENSE"
+    has_crlf_lines "$stage/LICENSE.txt" || fail "LICENSE.txt has not Windows line ends throughout"
+fi
+if [[ -f "$stage/$mingw_notice" ]]; then
+    grep -q 'mingw-w64-libraries/winpthreads' "$stage/$mingw_notice" ||
+        fail "$mingw_notice does not cover winpthreads"
+    grep -q 'mingw-w64-crt' "$stage/$mingw_notice" ||
+        fail "$mingw_notice does not cover the mingw-w64 runtime"
+fi
+if [[ -f "$stage/$gcc_notice" ]]; then
+    grep -q 'GCC RUNTIME LIBRARY EXCEPTION' "$stage/$gcc_notice" ||
+        fail "$gcc_notice does not carry the GCC Runtime Library Exception"
+    grep -q 'libstdc++' "$stage/$gcc_notice" || fail "$gcc_notice does not name libstdc++"
+fi
 
 program="$stage/tarvex.exe"
 if [[ -f "$program" ]]; then
@@ -91,13 +122,10 @@ if [[ -f "$readme" ]]; then
     head -n 1 "$readme" | grep -q "^Tarvex $version for Windows" ||
         fail "the README's first line does not name version $version"
     grep -q '@VERSION@' "$readme" && fail "the README still holds @VERSION@"
-    lines="$(wc -l <"$readme")"
-    crlf="$(grep -c $'\r$' "$readme" || true)"
-    [[ "$lines" -gt 0 && "$crlf" -eq "$lines" ]] ||
-        fail "the README has $crlf Windows line ends in $lines lines"
+    has_crlf_lines "$readme" || fail "the README has not Windows line ends throughout"
 fi
 
 if ((failures > 0)); then
     exit 1
 fi
-echo "ok: $(basename "$zip_file"): tarvex.exe (system DLLs only) and README-windows.txt ($version)"
+echo "ok: $(basename "$zip_file"): tarvex.exe (system DLLs only), README-windows.txt ($version), LICENSE.txt and the runtime's licences"

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+#include "platform/sys/Trace.h"
+
 namespace tarvex {
 
 namespace {
@@ -45,6 +47,7 @@ std::optional<std::string> IdentifyAdapter(const std::string& name, const PortSo
     // Only a name of the dev folder leads to a device of the machine; every
     // other name is a virtual port, which proves nothing.
     if (!IsSafePortName(name) || !IsDevFolderName(name, sources)) {
+        trace::Say("adapter", name, ": none, a virtual port proves no identity");
         return std::nullopt;
     }
     std::optional<std::string> folder = RealPath(sources.sysClassTty + "/" + name + "/device");
@@ -53,10 +56,15 @@ std::optional<std::string> IdentifyAdapter(const std::string& name, const PortSo
         const std::optional<std::string> product = ReadAttribute(*folder, "idProduct");
         if (vendor && product) {
             const std::optional<std::string> serial = ReadAttribute(*folder, "serial");
-            return serial ? IdentityFromUsbAttributes(*vendor, *product, *serial) : std::nullopt;
+            const auto identity =
+                serial ? IdentityFromUsbAttributes(*vendor, *product, *serial) : std::nullopt;
+            trace::Say("adapter", name, ": USB ", *vendor, ":", *product, ", identity ",
+                       identity.value_or("none (no usable serial number)"));
+            return identity;
         }
         folder = Parent(*folder);
     }
+    trace::Say("adapter", name, ": none, no USB device above it");
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/sys/Trace.h"
 #include "platform/sys/posix/PrivateFolder.h"
 #include "platform/sys/posix/TerminalDevices.h"
 #include "platform/sys/posix/VirtualPorts.h"
@@ -264,12 +265,19 @@ std::vector<std::string> ListRealPorts(const PortSources& sources) {
     }
     LineRules rules(sources);
     for (const std::string& name : *entries) {
-        if (!IsSafePortName(name) || !HasDevice(sources, name) || IsPhantom(sources, name) ||
-            !Exists(Join(sources.devFolder, name))) {
+        // Without a device behind it the name is no line at all (a virtual
+        // terminal): left out without a word.
+        if (!IsSafePortName(name) || !HasDevice(sources, name)) {
+            continue;
+        }
+        if (IsPhantom(sources, name) || !Exists(Join(sources.devFolder, name))) {
+            trace::Say("ports", name, " not listed: no line behind it (type 0) or no node in ",
+                       sources.devFolder);
             continue;
         }
         const auto device = TerminalDevice(sources, name);
         if (!device || rules.IsConsole(*device) || rules.IsSessionTerminal(*device)) {
+            trace::Say("ports", name, " not listed: no device number, a console or a session's");
             continue;
         }
         ports.push_back(name);
@@ -286,12 +294,14 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
     const UniqueFd folder = OpenPrivateFolder(sources.virtualFolder);
     const auto entries = PrivateFolderEntries(folder);
     if (!entries) {
+        trace::Say("ports", "no virtual ports: cannot read ", sources.virtualFolder);
         return ports;
     }
     LineRules rules(sources);
     for (const std::string& name : *entries) {
         if (!IsSafePortName(name) || name.front() == '.' ||
             Exists(Join(sources.devFolder, name)) || IsKernelTerminalName(name, rules.Drivers())) {
+            trace::Say("ports", "virtual ", name, " not listed: hidden, unsafe or a system name");
             continue;
         }
         struct stat link {};
@@ -299,6 +309,8 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
         if (::fstatat(folder.Get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISLNK(link.st_mode) || ::fstatat(folder.Get(), name.c_str(), &target, 0) != 0 ||
             !rules.Allow(target) || IsPublisherGone(folder.Get(), name)) {
+            trace::Say("ports", "virtual ", name,
+                       " not listed: no link, leads nowhere allowed, or its publisher is gone");
             continue;
         }
         ports.push_back(name);
@@ -313,6 +325,8 @@ bool PortRegistry::Open(const PortSources& sources) {
     const bool haveVirtual =
         !sources.virtualFolder.empty() && OpenPrivateFolder(sources.virtualFolder).Valid();
     if (!haveRegistry && !haveVirtual) {
+        trace::Say("ports", "no list: cannot read ", sources.sysClassTty, " nor ",
+                   sources.virtualFolder);
         return false;
     }
     names_ = ListRealPorts(sources);

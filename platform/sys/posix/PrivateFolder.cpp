@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/sys/Trace.h"
+
 namespace tarvex {
 
 namespace {
@@ -63,10 +65,14 @@ UniqueFd OpenPrivateFolder(const std::string& path) {
     }
     UniqueFd parent = OpenDirectoryAt(AT_FDCWD, parentPath.c_str());
     if (!parent || !OwnedAndClosedToOthers(parent.Get())) {
+        trace::Say("ports", parentPath,
+                   " unused: missing, or not a folder of this user's closed to others");
         return UniqueFd();
     }
     UniqueFd folder = OpenDirectoryAt(parent.Get(), name.c_str());
     if (!folder || !OwnedAndClosedToOthers(folder.Get())) {
+        trace::Say("ports", path,
+                   " unused: missing, or not a folder of this user's closed to others");
         return UniqueFd();
     }
     return folder;

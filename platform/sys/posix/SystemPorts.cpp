@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/sys/Trace.h"
 #include "platform/sys/posix/PrivateFolder.h"
 #include "platform/sys/posix/VirtualPorts.h"
 
@@ -165,6 +166,7 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
         *systemError = 0;
     }
     if (!IsSafePortName(name)) {
+        trace::Say("open", name, " refused: not a name a port can have");
         return Refuse(error, OpenError::NotFound);
     }
     // Decided once: the node checked below is the one opened.
@@ -173,12 +175,16 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
                               ? HoldDevNode(sources, name, why, systemError)
                               : HoldVirtualNode(sources, name, why);
     if (!node) {
+        trace::Say("open", name,
+                   " refused: no such port, or a virtual link that is not a publisher's");
         return Refuse(error, why);
     }
     // Decided on the held node before the device is opened: opening a
     // terminal can already disturb whoever uses it.
     struct stat checked {};
     if (::fstat(node.Get(), &checked) != 0 || !IsListableLine(checked, sources)) {
+        trace::Say("open", name,
+                   " refused: not a serial line, a console, a session's or another user's");
         return Refuse(error, OpenError::AccessDenied);
     }
     // Opening the held node through its descriptor opens that very inode,
@@ -187,6 +193,7 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
                                  systemError);
     struct stat opened {};
     if (port && (::fstat(port->NativeHandle(), &opened) != 0 || !SameNode(opened, checked))) {
+        trace::Say("open", name, " refused: the device opened is not the node checked");
         return Refuse(error, OpenError::AccessDenied);
     }
     return port;

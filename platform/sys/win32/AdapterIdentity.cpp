@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "platform/sys/Trace.h"
 #include "platform/win32/WideText.h"
 
 namespace tarvex {
@@ -109,9 +110,12 @@ std::optional<std::string> IdentifyAdapter(const std::string& name, const PortSo
         id = InstanceIdOfPort(kPortsClass, 0, wide);
     }
     if (id.empty()) {
+        trace::Say("adapter", name, ": none, no present device node names it");
         return std::nullopt;
     }
-    return IdentityFromInstanceId(id);
+    const std::optional<std::string> identity = IdentityFromInstanceId(id);
+    trace::Say("adapter", name, ": device ", id, ", identity ", identity.value_or("none"));
+    return identity;
 }
 
 }  // namespace tarvex

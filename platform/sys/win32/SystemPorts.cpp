@@ -3,6 +3,7 @@
 // WM_DEVICECHANGE).
 #include "platform/sys/SystemPorts.h"
 
+#include "platform/sys/Trace.h"
 #include "platform/sys/win32/OpenErrors.h"
 
 namespace tarvex {
@@ -18,6 +19,7 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
     }
     const auto path = DevicePathForPort(name, sources);
     if (!path) {
+        trace::Say("open", name, " refused: not a name a port can have");
         if (error != nullptr) {
             *error = OpenError::NotFound;
         }
@@ -30,6 +32,9 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
     }
     if (systemError != nullptr) {
         *systemError = code;
+    }
+    if (!port) {
+        trace::Say("open", name, " failed: system error ", code);
     }
     return port;
 }
