@@ -122,6 +122,9 @@ void CTarvexDlg::ResetReadouts() {
 
 BOOL CTarvexDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    // The panel scales its controls and fonts to its client size (OnSize),
+    // also when the scale of its monitor changes.
+    KeepOwnLayoutOnDpiChange();
 
     m_trends.Install(*this);
     SetAccelerators(kPanelShortcuts);
@@ -136,7 +139,7 @@ BOOL CTarvexDlg::OnInitDialog() {
     }
 
     SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    SetIcon(LoadIconResource(IDR_MAINFRAME, GetSystemMetrics(SM_CXSMICON)), FALSE);
     SetWindowText("Tarvex V" TARVEX_VERSION);  // with the recording, if any, below
 
     ResetReadouts();

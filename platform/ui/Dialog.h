@@ -65,6 +65,14 @@ class CDialog : public CWnd {
     void EndDialog(int result);
     virtual BOOL OnInitDialog();  // init data, then UpdateData(FALSE); TRUE
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    // For a dialog that lays itself out at every size (OnSize), also after a
+    // change of DPI: the system's own scaling of the dialog, its controls'
+    // places and their fonts on such a change is turned off, and where it
+    // cannot be, the dialog is told its size once more after the system's
+    // handling, so that its own layout is the one that stays. Called from
+    // OnInitDialog, once the controls exist. True when the system's scaling
+    // is off (or the toolkit has none); false when the layout is repeated.
+    bool KeepOwnLayoutOnDpiChange();
     // Converts a rectangle from dialog units to pixels with this dialog's font.
     void MapDialogRect(LPRECT rect) const;
     [[nodiscard]] tarvex::platform::DialogBaseUnits GetBaseUnits() const;

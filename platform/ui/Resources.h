@@ -27,3 +27,9 @@ BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* a
 BOOL LoadStringResource(UINT id, CString& text);
 // The icon with this id (owned by the resource table), or nullptr.
 [[nodiscard]] HICON LoadIconResource(UINT id);
+// The icon with this id at `size` x `size` pixels (a window's small icon
+// at GetSystemMetrics(SM_CXSMICON)), made from the registered image once
+// and kept by the resource table; the registered icon where the toolkit
+// scales icons itself or no other size can be made; nullptr when there is
+// none.
+[[nodiscard]] HICON LoadIconResource(UINT id, int size);

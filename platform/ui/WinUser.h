@@ -329,6 +329,8 @@ inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;
 inline constexpr int SM_CXICON = 11;
 inline constexpr int SM_CYICON = 12;
+inline constexpr int SM_CXSMICON = 49;
+inline constexpr int SM_CYSMICON = 50;
 
 // ---- Mouse tracking -------------------------------------------------------------
 inline constexpr DWORD TME_LEAVE = 0x00000002;

@@ -4,9 +4,10 @@
 # runtime linked into the program, and nothing else; the program is a
 # stripped 64-bit windowed Windows executable that loads only DLLs every
 # Windows has (the runtime is linked in, so no mingw-w64 or Qt DLL may be
-# named) and carries its icon, its version resource and an application
-# manifest (common controls 6.0, Windows 10/11, PerMonitorV2); the README names the
-# version and has Windows line ends.
+# named) and carries its icon (with every size Windows asks for), its
+# version resource and an application manifest (common controls 6.0,
+# Windows 10/11, PerMonitorV2); the README names the version and has
+# Windows line ends.
 #
 # usage: windows_package_test.sh <zip> <version>
 set -euo pipefail
@@ -109,6 +110,13 @@ if [[ -f "$program" ]]; then
     # The icon Explorer and the taskbar show (an icon group, type 14) and the
     # version resource (type 16) with the project's version.
     grep -Eq '^1 (14|GROUP_ICON)|^1 ICON' <<<"$resources" || fail "tarvex.exe carries no icon"
+    # The icon's images, as Windows finds them: every size it asks for from
+    # 100 % to 200 % scaling (small 16 to 32, large 32 to 64) and 256.
+    x86_64-w64-mingw32-windres -J coff -O res -i "$program" -o "$stage/resources.res" ||
+        fail "windres could not read tarvex.exe's resources"
+    icon_sizes="$(/usr/bin/python3 "$root/tests/win32/icon_sizes.py" "$stage/resources.res" || true)"
+    [[ "$icon_sizes" == "16 20 24 32 40 48 64 256" ]] ||
+        fail "tarvex.exe's icon has the sizes '$icon_sizes', not 16 20 24 32 40 48 64 256"
     grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" ||
         fail "tarvex.exe's version resource does not name version $version"
     grep -q "FILEVERSION ${version//./, }, 0" <<<"$resources" ||

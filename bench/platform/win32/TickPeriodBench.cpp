@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     {
         const tarvex::platform::TimerResolution resolution;
         std::printf("timer resolution granted: %u ms\n", resolution.PeriodMs());
+        std::printf("kept while hidden (power throttling opt-out taken): %s\n",
+                    resolution.HonouredWhenHidden() ? "yes" : "no");
         Measure("1 ms resolution", seconds);
     }
     return 0;

@@ -266,6 +266,12 @@ BOOL CDialog::OnInitDialog() {
     return TRUE;
 }
 
+// Qt scales a window by its device pixel ratio without moving a widget or
+// changing a font: the dialog's own layout stays as it is.
+bool CDialog::KeepOwnLayoutOnDpiChange() {
+    return true;
+}
+
 void CDialog::MapDialogRect(LPRECT rect) const {
     if (rect == nullptr) {
         return;

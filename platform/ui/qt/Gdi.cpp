@@ -712,6 +712,9 @@ int GetSystemMetrics(int index) {
         case SM_CXICON:
         case SM_CYICON:
             return 32;
+        case SM_CXSMICON:
+        case SM_CYSMICON:
+            return 16;
         case SM_CXSCREEN:
             return screen != nullptr ? screen->geometry().width() : 0;
         case SM_CYSCREEN:

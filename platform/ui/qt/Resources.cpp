@@ -91,3 +91,9 @@ HICON LoadIconResource(UINT id) {
     const auto it = t.icons.find(id);
     return it != t.icons.end() ? it->second.get() : nullptr;
 }
+
+// A window's icon is drawn from the one image at whatever size the window
+// system asks for.
+HICON LoadIconResource(UINT id, int /*size*/) {
+    return LoadIconResource(id);
+}

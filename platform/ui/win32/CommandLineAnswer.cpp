@@ -10,7 +10,11 @@
 // them. The text then goes to the console of the parent (a command prompt or
 // PowerShell window), attached for the time of the write; started from
 // Explorer (or a file dropped on the program) there is none, and a message
-// box shows it.
+// box shows it. A command prompt or PowerShell does not wait for a windowed
+// program: the text comes after its next prompt, and the exit code reaches
+// %ERRORLEVEL% only through "start /wait" (or in a batch file), which the
+// README names.
+// https://learn.microsoft.com/windows-server/administration/windows-commands/start
 // https://learn.microsoft.com/windows/console/attachconsole
 // https://learn.microsoft.com/windows/console/getstdhandle
 // https://learn.microsoft.com/windows/win32/api/fileapi/nf-fileapi-getfiletype

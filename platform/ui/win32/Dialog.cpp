@@ -7,6 +7,7 @@
 #include "platform/ui/Accelerators.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/win32/DialogDpiScaling.h"
 #include "platform/ui/win32/DialogTemplateBuilder.h"
 #include "platform/ui/win32/WindowMap.h"
 #include "platform/win32/WideText.h"
@@ -226,6 +227,17 @@ BOOL CDialog::OnInitDialog() {
     }
     UpdateData(FALSE);
     return TRUE;
+}
+
+bool CDialog::KeepOwnLayoutOnDpiChange() {
+    if (m_hWnd == nullptr) {
+        return false;
+    }
+    if (platform::TurnOffDialogDpiScaling(m_hWnd)) {
+        return true;
+    }
+    platform::LayOutAgainAfterDpiChanges(m_hWnd);
+    return false;
 }
 
 void CDialog::MapDialogRect(LPRECT rect) const {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/WindowsHeaders.h"
@@ -26,9 +27,18 @@ struct IconHandle {
     }
 };
 
+// A registered icon at the system's large icon size, the PNG it came from
+// (none for pixels), and the other sizes made from it so far.
+struct IconEntry {
+    IconHandle icon;
+    std::vector<BYTE> png;
+    std::map<int, std::unique_ptr<IconHandle>> otherSizes;
+    IconEntry(HICON h, std::vector<BYTE> source) : icon(h), png(std::move(source)) {}
+};
+
 struct IconTable {
     std::mutex mutex;
-    std::map<UINT, std::unique_ptr<IconHandle>> icons;
+    std::map<UINT, std::unique_ptr<IconEntry>> icons;
 };
 
 IconTable& Table() {
@@ -36,11 +46,11 @@ IconTable& Table() {
     return table;
 }
 
-BOOL StoreIcon(UINT id, HICON icon) {
+BOOL StoreIcon(UINT id, HICON icon, std::vector<BYTE> png) {
     if (icon == nullptr) {
         return FALSE;
     }
-    auto handle = std::make_unique<IconHandle>(icon);
+    auto handle = std::make_unique<IconEntry>(icon, std::move(png));
     IconTable& t = Table();
     const std::lock_guard lock(t.mutex);
     // An icon handed out stays valid: a second registration of an id is refused.
@@ -89,6 +99,21 @@ HICON IconFromArgb(int width, int height, const std::uint32_t* argb) {
     return icon;
 }
 
+// The call takes a writable pointer but only reads.
+HICON IconFromPng(std::vector<BYTE>& png, int width, int height) {
+    return ::CreateIconFromResourceEx(png.data(), static_cast<DWORD>(png.size()), TRUE, 0x00030000,
+                                      width, height, LR_DEFAULTCOLOR);
+}
+
+// Another size of a registered icon: decoded again from its PNG, else the
+// registered one scaled by the system.
+HICON MakeOtherSize(IconEntry& entry, int size) {
+    if (!entry.png.empty()) {
+        return IconFromPng(entry.png, size, size);
+    }
+    return static_cast<HICON>(::CopyImage(entry.icon.icon, IMAGE_ICON, size, size, 0));
+}
+
 }  // namespace
 
 // A PNG becomes an icon through the system itself: icon images may be PNG
@@ -98,19 +123,16 @@ BOOL RegisterIconResource(UINT id, const unsigned char* fileData, std::size_t si
     if (fileData == nullptr || !IsPng(fileData, size) || size > 0x7FFFFFFF) {
         return FALSE;
     }
-    // The call takes a writable pointer but only reads.
     std::vector<BYTE> copy(fileData, fileData + size);
-    HICON icon = ::CreateIconFromResourceEx(copy.data(), static_cast<DWORD>(copy.size()), TRUE,
-                                            0x00030000, ::GetSystemMetrics(SM_CXICON),
-                                            ::GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR);
-    return StoreIcon(id, icon);
+    HICON icon = IconFromPng(copy, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON));
+    return StoreIcon(id, icon, std::move(copy));
 }
 
 BOOL RegisterIconResource(UINT id, int width, int height, const std::uint32_t* argb) {
     if (argb == nullptr || width <= 0 || height <= 0) {
         return FALSE;
     }
-    return StoreIcon(id, IconFromArgb(width, height, argb));
+    return StoreIcon(id, IconFromArgb(width, height, argb), {});
 }
 
 }  // namespace tarvex::platform
@@ -119,5 +141,33 @@ HICON LoadIconResource(UINT id) {
     platform::IconTable& t = platform::Table();
     const std::lock_guard lock(t.mutex);
     const auto it = t.icons.find(id);
-    return it != t.icons.end() ? it->second->icon : nullptr;
+    return it != t.icons.end() ? it->second->icon.icon : nullptr;
+}
+
+// The small icon of a window's caption has a size of its own (SM_CXSMICON),
+// which the system's large icon, scaled down as it is drawn, would only
+// approximate.
+// https://learn.microsoft.com/windows/win32/winmsg/wm-seticon
+// https://learn.microsoft.com/windows/win32/api/winuser/nf-winuser-createiconfromresourceex
+HICON LoadIconResource(UINT id, int size) {
+    platform::IconTable& t = platform::Table();
+    const std::lock_guard lock(t.mutex);
+    const auto it = t.icons.find(id);
+    if (it == t.icons.end()) {
+        return nullptr;
+    }
+    platform::IconEntry& entry = *it->second;
+    if (size <= 0 || size == ::GetSystemMetrics(SM_CXICON)) {
+        return entry.icon.icon;
+    }
+    std::unique_ptr<platform::IconHandle>& made = entry.otherSizes[size];
+    if (!made) {
+        HICON icon = platform::MakeOtherSize(entry, size);
+        if (icon == nullptr) {
+            entry.otherSizes.erase(size);
+            return entry.icon.icon;
+        }
+        made = std::make_unique<platform::IconHandle>(icon);
+    }
+    return made->icon;
 }

@@ -9,7 +9,9 @@ namespace tarvex::platform {
 // Asks for a 1 ms timer resolution for as long as it lives (timeBeginPeriod
 // and its matching timeEndPeriod). Since Windows 10 version 2004 the
 // setting counts for the process that asked alone, so each program must ask
-// for its own.
+// for its own; from Windows 11 the process also asks that it be kept while
+// its windows are minimised or covered (SetProcessInformation,
+// ProcessPowerThrottling), which stays in force for the process's life.
 class TimerResolution {
   public:
     TimerResolution() noexcept;
@@ -19,8 +21,13 @@ class TimerResolution {
 
     // The resolution granted in milliseconds, or 0 when the request failed.
     [[nodiscard]] unsigned PeriodMs() const noexcept { return period_; }
+    // Whether the system took the request that the resolution be kept while
+    // the process is out of sight (false where the system does not know it;
+    // systems before Windows 11 keep the resolution anyway).
+    [[nodiscard]] bool HonouredWhenHidden() const noexcept { return honouredWhenHidden_; }
 
   private:
+    bool honouredWhenHidden_ = false;
     unsigned period_ = 0;
 };
 

@@ -205,9 +205,10 @@ LRESULT TellOfSettledDevices(HWND window, CWnd* object) {
 
 // A top-level window moved to a monitor of another DPI (or whose monitor's
 // scale changed) takes the rectangle the system suggests, which keeps it
-// the same size to the eye; the window then lays out in WM_SIZE. The dialog
-// manager of a per-monitor (v2) aware program scales a dialog's font and
-// its controls to the new DPI itself.
+// the same size to the eye; the window then lays out in WM_SIZE. Unless a
+// dialog turned it off, the dialog manager of a per-monitor (v2) aware
+// program then scales the dialog's font and its controls to the new DPI in
+// its default handling of the message.
 // https://learn.microsoft.com/windows/win32/hidpi/wm-dpichanged
 // https://learn.microsoft.com/windows/win32/hidpi/high-dpi-desktop-application-development-on-windows
 void TakeSuggestedRectangle(HWND window, LPARAM lParam) {
@@ -218,6 +219,36 @@ void TakeSuggestedRectangle(HWND window, LPARAM lParam) {
     ::SetWindowPos(window, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+constexpr const wchar_t* kLayOutAfterDpiChangeProperty = L"platform.layout-after-dpi-change";
+
+// A window that lays itself out but could not turn the dialog manager's
+// scaling off is told its size once more after the default handling of
+// WM_DPICHANGED, so that its own layout is the last. A maximised window
+// keeps its pixel size on a change of scale, so no later WM_SIZE would
+// come to put its controls back.
+bool LaysOutAfterDpiChange(HWND window) {
+    return ::GetPropW(window, kLayOutAfterDpiChangeProperty) != nullptr;
+}
+
+void TellSizeAgain(HWND window) {
+    RECT client{};
+    if (::GetClientRect(window, &client) == FALSE) {
+        return;
+    }
+    const WPARAM kind = ::IsZoomed(window) != FALSE ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    ::SendMessageW(window, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
+}
+
+LRESULT HandleDpiChange(HWND window, CWnd* object, WPARAM wParam, LPARAM lParam) {
+    TakeSuggestedRectangle(window, lParam);
+    const LRESULT result = object->WindowProc(WM_DPICHANGED, wParam, lParam);
+    if (LaysOutAfterDpiChange(window) && ::IsWindow(window) != FALSE &&
+        ::IsIconic(window) == FALSE) {
+        TellSizeAgain(window);
+    }
+    return result;
 }
 
 // A wheel turn that reaches a top-level window (its focus was on a control
@@ -271,7 +302,7 @@ LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPA
         return TellOfSettledDevices(window, object);
     }
     if (message == WM_DPICHANGED) {
-        TakeSuggestedRectangle(window, lParam);
+        return HandleDpiChange(window, object, wParam, lParam);
     }
     if (message == TimerRequestMessage()) {
         OnTimerRequest(window, wParam, static_cast<std::uint64_t>(lParam));
@@ -289,6 +320,7 @@ LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wParam, LPA
     if (message == WM_NCDESTROY) {
         const LRESULT result = object->WindowProc(message, wParam, lParam);
         ForgetTimers(window);
+        ::RemovePropW(window, kLayOutAfterDpiChangeProperty);
         DetachObject(window, object);
         object->m_hWnd = nullptr;
         return result;
@@ -376,6 +408,11 @@ CWnd* WrapperObject(HWND window) {
         wrapper->m_hWnd = window;
     }
     return wrapper.get();
+}
+
+bool LayOutAgainAfterDpiChanges(HWND window) {
+    return window != nullptr &&
+           ::SetPropW(window, kLayOutAfterDpiChangeProperty, reinterpret_cast<HANDLE>(1)) != FALSE;
 }
 
 bool MarkNoticePending(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -30,6 +30,12 @@ bool DetachObject(HWND window, const CWnd* object);
 // as long as the window (and is reused for it).
 [[nodiscard]] CWnd* WrapperObject(HWND window);
 
+// After the default handling of every later WM_DPICHANGED (which may move
+// and re-font a dialog's controls) the window is sent WM_SIZE with its
+// client size once more, so that its own layout stands. False when the
+// window could not be marked.
+bool LayOutAgainAfterDpiChanges(HWND window);
+
 // Marks a notice posted to every top-level window as waiting for `window`;
 // false when an equal one is still waiting there.
 bool MarkNoticePending(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -53,6 +53,16 @@ BOOL ScriptedDialog::OnInitDialog() {
     uiThread = ::GetCurrentThreadId();
     // A test that hangs ends here rather than holding the whole run.
     SetTimer(kWatchdogTimer, 20000);
+    templateFont = reinterpret_cast<HFONT>(::SendMessageW(m_hWnd, WM_GETFONT, 0, 0));
+    if (laysOut) {
+        LOGFONT logFont{};
+        GetFont()->GetLogFont(&logFont);
+        logFont.lfHeight *= 2;
+        layoutFont.CreateFontIndirect(&logFont);
+    }
+    if (keepsLayoutOnDpiChange) {
+        dpiScalingOff = KeepOwnLayoutOnDpiChange();
+    }
     if (onInit) {
         onInit(*this);
     }
@@ -93,6 +103,30 @@ BOOL ScriptedDialog::OnDeviceChange(UINT eventType, DWORD_PTR) {
 
 void ScriptedDialog::OnSize(UINT, int cx, int cy) {
     sizes.emplace_back(cx, cy);
+    CWnd* button = GetDlgItem(kButtonId);
+    if (!laysOut || button == nullptr) {
+        return;
+    }
+    const CRect place = LayoutPlace(cx, cy);
+    button->MoveWindow(place.left, place.top, place.Width(), place.Height(), FALSE);
+    button->SetFont(&layoutFont, FALSE);
+    events.emplace_back("layout");
+}
+
+LRESULT ScriptedDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DPICHANGED && actAsDialogManager && !dpiScalingOff) {
+        events.emplace_back("default");
+        for (const platform::DialogItemTemplate& item : tmpl.items) {
+            if (HWND control = ::GetDlgItem(m_hWnd, item.id); control != nullptr && item.id > 0) {
+                RECT place{item.x, item.y, item.x + item.cx, item.y + item.cy};
+                ::MapDialogRect(m_hWnd, &place);
+                ::MoveWindow(control, place.left, place.top, place.right - place.left,
+                             place.bottom - place.top, FALSE);
+                ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(templateFont), FALSE);
+            }
+        }
+    }
+    return CDialog::DefWindowProc(message, wParam, lParam);
 }
 
 void ScriptedDialog::OnTimer(UINT_PTR id) {

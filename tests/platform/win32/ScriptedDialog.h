@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -72,8 +73,30 @@ class ScriptedDialog : private TemplateCopy, public CDialog {
     DWORD uiThread = 0;
     std::vector<std::pair<int, int>> sizes;  // the client sizes WM_SIZE told of
 
+    // A dialog that lays itself out: OnSize puts the push button at the
+    // bottom right of the client area, in layoutFont. With
+    // keepsLayoutOnDpiChange OnInitDialog asks to keep that layout on a DPI
+    // change (the answer in dpiScalingOff).
+    bool laysOut = false;
+    bool keepsLayoutOnDpiChange = false;
+    bool dpiScalingOff = false;
+    CFont layoutFont;
+    // What the dialog manager of Windows 10 1703 and later does in its
+    // default handling of WM_DPICHANGED unless it was turned off: every
+    // control back to its template's place, in the template's font. Wine's
+    // dialog manager does nothing there, so the test dialog does it.
+    bool actAsDialogManager = false;
+    HFONT templateFont = nullptr;
+    // "layout" for each layout, "default" for each default handling of a DPI
+    // change.
+    std::vector<std::string> events;
+    [[nodiscard]] static CRect LayoutPlace(int cx, int cy) {
+        return CRect(cx - 60, cy - 24, cx - 10, cy - 4);
+    }
+
   protected:
     BOOL OnInitDialog() override;
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnButton();
     void OnComboChange();
     void OnSpinDelta(NMHDR* header, LRESULT* result);

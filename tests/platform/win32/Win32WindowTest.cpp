@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -211,6 +213,39 @@ TEST(Win32Dialog, PngIconBecomesSystemSizedIconWithItsPixels) {
     memory.SelectObject(before);
 }
 
+int IconWidth(HICON icon) {
+    ICONINFO info{};
+    if (icon == nullptr || !::GetIconInfo(icon, &info)) {
+        return 0;
+    }
+    BITMAP colour{};
+    ::GetObjectW(info.hbmColor, sizeof colour, &colour);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    return colour.bmWidth;
+}
+
+// A window's caption shows its small icon at the system's small icon size;
+// the large icon scaled down as it is drawn would only approximate it. Each
+// size is made once, from the PNG or, for pixels, from the icon itself.
+TEST(Win32Dialog, IconsComeAtTheSizeAskedForOnceEach) {
+    constexpr UINT kPixelIconId = 78;
+    const std::vector<std::uint32_t> green(32 * 32, 0xFF00C000);
+    ASSERT_TRUE(platform::RegisterIconResource(kPixelIconId, 32, 32, green.data()));
+    const int small = GetSystemMetrics(SM_CXSMICON);
+    const int large = GetSystemMetrics(SM_CXICON);
+    ASSERT_NE(small, large);
+    for (const UINT id : {kIconId, kPixelIconId}) {
+        HICON smallIcon = LoadIconResource(id, small);
+        EXPECT_EQ(small, IconWidth(smallIcon)) << id;
+        EXPECT_NE(LoadIconResource(id), smallIcon) << id;
+        EXPECT_EQ(smallIcon, LoadIconResource(id, small)) << id << ": made again";
+        EXPECT_EQ(LoadIconResource(id), LoadIconResource(id, large)) << id;
+        EXPECT_EQ(40, IconWidth(LoadIconResource(id, 40))) << id;
+    }
+    EXPECT_EQ(nullptr, LoadIconResource(4321, small));
+}
+
 // Moved to a monitor of another DPI, the window takes the rectangle the
 // system suggests and lays out at its new client size, from which the
 // panel's fonts are made.
@@ -239,6 +274,73 @@ TEST(Win32Dialog, ADpiChangeTakesTheSuggestedRectangleAndLaysOutAtItsSize) {
     EXPECT_EQ(taken.bottom, suggested.bottom);
     ASSERT_FALSE(dialog.sizes.empty()) << "no layout after the DPI change";
     EXPECT_EQ(dialog.sizes.back(), std::make_pair(int{client.right}, int{client.bottom}));
+}
+
+// A change of scale, as the system sends it: the rectangle it suggests is
+// the window's own, `scale` times as large (a maximised window keeps its
+// pixel size, so no WM_SIZE comes from the rectangle).
+void SendDpiChange(CWnd& window, int scale) {
+    RECT now{};
+    ::GetWindowRect(window.m_hWnd, &now);
+    RECT suggested{now.left, now.top, now.left + scale * (now.right - now.left),
+                   now.top + scale * (now.bottom - now.top)};
+    const WORD dpi = static_cast<WORD>(96 * scale);
+    ::SendMessageW(window.m_hWnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+}
+
+struct DpiChangeCase {
+    const char* what;
+    bool keepsLayout;  // the dialog asks to keep its own layout
+    int scale;
+};
+
+// On Windows 10 1703 and later the dialog manager's default handling of
+// WM_DPICHANGED puts every control back in its template's place and font,
+// after the dialog's layout of the suggested rectangle. A dialog that lays
+// itself out turns that off; where the system lacks the calls (Wine has
+// neither), it is told its size once more after the default handling. The
+// test dialog plays the dialog manager's part, which Wine leaves out; a
+// dialog that did not ask shows the scrambled layout.
+TEST(Win32Dialog, AnOwnLayoutStandsAfterTheDefaultHandlingOfADpiChange) {
+    const DpiChangeCase kCases[] = {
+        {"kept layout, window grows", true, 2},
+        {"kept layout, window keeps its size (maximised)", true, 1},
+        {"layout not kept, window keeps its size", false, 1},
+    };
+    for (const DpiChangeCase& c : kCases) {
+        ScriptedDialog dialog(TestTemplate());
+        dialog.laysOut = true;
+        dialog.keepsLayoutOnDpiChange = c.keepsLayout;
+        dialog.actAsDialogManager = true;
+        RECT client{};
+        RECT button{};
+        RECT templatePlace{5, 30, 55, 44};  // the button's place in dialog units
+        HFONT buttonFont = nullptr;
+        dialog.steps = {[&](ScriptedDialog& d) {
+            d.events.clear();
+            SendDpiChange(d, c.scale);
+            ::GetClientRect(d.m_hWnd, &client);
+            button = RectInParent(::GetDlgItem(d.m_hWnd, kButtonId));
+            buttonFont = reinterpret_cast<HFONT>(
+                ::SendMessageW(::GetDlgItem(d.m_hWnd, kButtonId), WM_GETFONT, 0, 0));
+            ::MapDialogRect(d.m_hWnd, &templatePlace);
+            d.EndDialog(IDOK);
+        }};
+        ASSERT_EQ(IDOK, dialog.DoModal()) << c.what;
+        std::printf("%s: the system's DPI scaling %s\n", c.what,
+                    dialog.dpiScalingOff ? "turned off" : "not turned off (no calls)");
+        if (!c.keepsLayout) {
+            EXPECT_EQ(std::vector<std::string>{"default"}, dialog.events) << c.what;
+            ExpectRect(templatePlace, button, c.what);
+            EXPECT_EQ(dialog.templateFont, buttonFont) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(dialog.events.empty()) << c.what;
+        EXPECT_EQ("layout", dialog.events.back()) << c.what << ": the default handling came last";
+        ExpectRect(ScriptedDialog::LayoutPlace(client.right, client.bottom), button, c.what);
+        EXPECT_EQ(static_cast<HFONT>(dialog.layoutFont), buttonFont) << c.what;
+    }
 }
 
 TEST(Win32Dialog, MissingTemplateRunsNothing) {
