@@ -99,14 +99,27 @@ struct TrendFrame {
     double throttlePercent = 0;
     double pumpVolts = 0;
     std::uint32_t engineState = 0;
+    std::uint32_t errorCode = 0;
     double commandedPercent = 0;
+    // Which of the fields the controller has reported: a field it has not
+    // adds no sample (and the state no mark), so that no value it never
+    // sent is drawn. The speed comes with every frame, the commanded
+    // throttle is the panel's own.
+    bool hasStatus = true;    // state, error, temperature
+    bool hasVoltage = true;   // pump voltage
+    bool hasThrottle = true;  // reported throttle
 };
 
 // Every curve and the state changes of a run.
 class TrendHistory {
   public:
     // gapAfter: telemetry further apart than this (seconds) shows as a gap.
-    explicit TrendHistory(double gapAfter);
+    // A live history keeps the defaults (bounded memory however long the
+    // run); a recorded run, whose length is known, keeps every sample and
+    // every change.
+    explicit TrendHistory(double gapAfter,
+                          std::size_t fineCapacity = TrendSeries::kDefaultFineCapacity,
+                          std::size_t markCapacity = kMarkCapacity);
 
     void AppendFrame(double t, const TrendFrame& frame);
     // The commanded throttle changed between frames.
@@ -116,6 +129,8 @@ class TrendHistory {
         return series_[static_cast<std::size_t>(curve)];
     }
     [[nodiscard]] const std::vector<StateMark>& StateMarks() const noexcept { return marks_; }
+    // The changes of the error code, as marks whose state is the code.
+    [[nodiscard]] const std::vector<StateMark>& ErrorMarks() const noexcept { return errors_; }
     [[nodiscard]] bool HasFrames() const noexcept { return hasFrames_; }
     [[nodiscard]] double FirstFrameTime() const noexcept { return firstFrame_; }
 
@@ -125,6 +140,8 @@ class TrendHistory {
   private:
     std::vector<TrendSeries> series_;
     std::vector<StateMark> marks_;
+    std::vector<StateMark> errors_;
+    std::size_t markCapacity_;
     bool hasFrames_ = false;
     double firstFrame_ = 0;
 };

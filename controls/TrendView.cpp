@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tarvex::controls {
 
@@ -17,6 +18,17 @@ TimeWindow VisibleWindow(const TrendView& view, TrendSpan span, double runStart,
 
 TimeWindow RunExtent(double runStart, double now) noexcept {
     return WindowOf(TrendSpan::WholeRun, runStart, now);
+}
+
+TimeWindow ViewBounds(double runStart, double now) noexcept {
+    const TimeWindow run = RunExtent(runStart, now);
+    return {std::min(run.t0, now - 30), run.t1};
+}
+
+bool IsDoubleClick(double seconds, int dx, int dy) noexcept {
+    constexpr double kInterval = 0.5;
+    constexpr int kSlop = 4;
+    return seconds >= 0 && seconds <= kInterval && std::abs(dx) <= kSlop && std::abs(dy) <= kSlop;
 }
 
 double XToTime(int x, const TimeWindow& window, int left, int width) noexcept {

@@ -37,6 +37,15 @@ struct TrendView {
 // 30 s after it (as the span list's "Whole run").
 [[nodiscard]] TimeWindow RunExtent(double runStart, double now) noexcept;
 
+// How far zoom and pan may go: the run as far as it is known, and the last
+// 30 s before `now` however short the run (the live spans show them).
+[[nodiscard]] TimeWindow ViewBounds(double runStart, double now) noexcept;
+
+// Whether a press `seconds` after the last one and dx, dy pixels from it
+// makes a double click: within half a second and four pixels each way, the
+// system's usual defaults.
+[[nodiscard]] bool IsDoubleClick(double seconds, int dx, int dy) noexcept;
+
 // The time at pixel x of a plot `width` pixels wide from `left`: the inverse
 // of TimeToX at the middle of the column, clamped to the window.
 [[nodiscard]] double XToTime(int x, const TimeWindow& window, int left, int width) noexcept;

@@ -123,6 +123,34 @@ TEST(TrendView, HomeShowsTheWholeRunFromItsFirstFrame) {
     }
 }
 
+TEST(TrendView, ZoomAndPanReachTheRunAndTheLast30Seconds) {
+    struct Case {
+        double start;
+        double now;
+        TimeWindow expected;
+    };
+    for (const Case c : {Case{0, 10, {-20, 30}} /* a short live run: its 30 s span */,
+                         Case{0, 100, {0, 100}}, Case{50, 60, {30, 80}}}) {
+        const TimeWindow bounds = ViewBounds(c.start, c.now);
+        EXPECT_DOUBLE_EQ(bounds.t0, c.expected.t0) << c.start << " " << c.now;
+        EXPECT_DOUBLE_EQ(bounds.t1, c.expected.t1) << c.start << " " << c.now;
+    }
+}
+
+TEST(TrendView, ASecondPressSoonAndNearIsADoubleClick) {
+    struct Case {
+        double seconds;
+        int dx;
+        int dy;
+        bool doubleClick;
+    };
+    for (const Case c : {Case{0.2, 0, 0, true}, Case{0.5, 4, -4, true}, Case{0.51, 0, 0, false},
+                         Case{0.2, 5, 0, false}, Case{0.2, 0, -5, false}, Case{-1, 0, 0, false}}) {
+        EXPECT_EQ(IsDoubleClick(c.seconds, c.dx, c.dy), c.doubleClick)
+            << c.seconds << " s, " << c.dx << ", " << c.dy;
+    }
+}
+
 // ---- The cursor ------------------------------------------------------------------
 
 TEST(TrendView, TheCursorReadsTheNearestSampleWithinReach) {
