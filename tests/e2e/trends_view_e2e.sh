@@ -26,10 +26,10 @@ fail() {
 shot() {  # <window> <name>
     import -window "$1" "$out/$2.png"
 }
-# OCR of a rectangle of a screenshot, enlarged first; one line.
+# OCR of a rectangle of a screenshot, enlarged first; printed on one line.
 ocr() {  # <image> <x> <y> <w> <h>
     convert "$1" -crop "${4}x${5}+${2}+${3}" +repage -colorspace Gray -resize 300% "$work/ocr.png"
-    tesseract "$work/ocr.png" - --psm 7 2>/dev/null | tr '\n' ' '
+    tesseract "$work/ocr.png" - --psm 6 2>/dev/null | tr '\n' ' '
 }
 
 start_x_session 1920x1080 140 || fail "no X session"
@@ -40,7 +40,8 @@ start_controller "$ecusim" SIM0 "$work/sim.log" --print-commands --speed 4 ||
 sim_log="$work/sim.log"
 record="$work/run.csv"
 start_panel "$work/panel.log" "$tarvex" --record "$record"
-window="$(panel_window)" || fail "no panel window"
+window="$(visible_window_titled "$panel_title - recording run\\.csv" 300)" ||
+    fail "no panel window recording run.csv"
 wait_for 50 window_maximised "$window" || fail "the panel is not maximised"
 client_size "$window"
 n=$(lines); click_at 34 38; expect_command "$n" "14 00" "Enable Ctrl"
@@ -76,17 +77,18 @@ echo "ok: --view opens the trend window alone"
 
 # ---- The cursor reads what the controller sent then -------------------------------
 eval "$(xdotool getwindowgeometry --shell "$view")"
-# The middle of the strips: the pointer at 60 % of the width, 30 % down.
-px=$((WIDTH * 6 / 10))
+# The pointer at 30 % of the width, 30 % down: inside the recorded run,
+# which the whole-run view draws over at least 30 s.
+px=$((WIDTH * 3 / 10))
 py=$((HEIGHT * 3 / 10))
 xdotool mousemove --window "$view" "$px" "$py"
 sleep 1
 shot "$view" cursor
 # The readout box at the top of the first plot starts with the run time
 # (m:ss.t); the first caption holds the rpm there.
-text="$(ocr "$out/cursor.png" 0 0 "$WIDTH" $((HEIGHT / 6)))"
+text="$(ocr "$out/cursor.png" 0 $((HEIGHT * 5 / 100)) "$WIDTH" $((HEIGHT * 8 / 100)))"
 moment="$(grep -Eo '[0-9]+:[0-9]{2}\.[0-9]' <<<"$text" | head -n 1 || true)"
-rpm="$(grep -Eo 'RPM[^0-9]*[0-9]+' <<<"$text" | grep -Eo '[0-9]+$' | head -n 1 || true)"
+rpm="$(grep -Eo 'RPM +[0-9]+ ?rpm' <<<"$text" | grep -Eo '[0-9]+' | head -n 1 || true)"
 [[ -n "$moment" && -n "$rpm" ]] || fail "no cursor time or rpm read: '$text'"
 seconds="$(awk -F: '{ print $1 * 60 + $2 }' <<<"$moment")"
 # Some row within a quarter second of that moment holds that rpm.
