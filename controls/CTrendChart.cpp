@@ -359,7 +359,9 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
     bool any = false;
     for (int c = 0; c < style.curveCount; ++c) {
         if (m_pHistory != nullptr) {
-            points[c] = m_pHistory->Curve(style.curves[c].curve).Points(window.t0, window.t1);
+            points[c] = m_pHistory->Curve(style.curves[c].curve)
+                            .Points(window.t0, window.t1,
+                                    static_cast<std::size_t>(std::max(0, plot.right - plot.left)));
         }
         double curveLo = 0;
         double curveHi = 0;

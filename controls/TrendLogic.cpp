@@ -72,14 +72,45 @@ void TrendSeries::MergeCoarsePairs() {
     coarse_ = std::move(merged);
 }
 
-std::vector<TrendPoint> TrendSeries::Points(double t0, double t1) const {
+namespace {
+
+// The points of a time-ordered range with t0 <= t <= t1.
+template <typename It>
+std::size_t CountWithin(It first, It last, double t0, double t1) {
+    const auto before = [](const TrendPoint& p, double t) { return p.t < t; };
+    const auto after = [](double t, const TrendPoint& p) { return t < p.t; };
+    const It from = std::lower_bound(first, last, t0, before);
+    const It to = std::upper_bound(from, last, t1, after);
+    return static_cast<std::size_t>(to - from);
+}
+
+}  // namespace
+
+// A window that holds far more single samples than the chart has pixel
+// columns, and at least two buckets a column, is drawn from the buckets:
+// they keep each column's lowest and highest value, and a whole recorded run
+// then costs thousands of points, not millions.
+bool TrendSeries::CoarseIsEnough(double t0, double t1, std::size_t columns) const {
+    if (columns == 0) {
+        return false;
+    }
+    const auto head = fine_.begin() + static_cast<std::ptrdiff_t>(fineHead_);
+    const std::size_t fine =
+        CountWithin(head, fine_.end(), t0, t1) + CountWithin(fine_.begin(), head, t0, t1);
+    if (fine <= 8 * columns) {
+        return false;
+    }
+    return CountWithin(coarse_.begin(), coarse_.end(), t0, t1) >= 2 * columns;
+}
+
+std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t columns) const {
     std::vector<TrendPoint> out;
     if (fine_.empty()) {
         return out;
     }
     const TrendPoint& oldestFine = fine_[fineHead_];
     const bool fineReaches = count_ == fine_.size() || oldestFine.t <= t0;
-    if (fineReaches) {
+    if (fineReaches && !CoarseIsEnough(t0, t1, columns)) {
         // The ring in time order is [head, end) then [0, head).
         const auto take = [&](auto first, auto last) {
             const auto from = std::lower_bound(

@@ -53,13 +53,17 @@ class TrendSeries {
     [[nodiscard]] double BucketWidth() const noexcept { return bucketWidth_; }
 
     // The points with t0 <= t <= t1 in time order: single samples when the
-    // fine ring still reaches back to t0, else the coarse buckets.
-    [[nodiscard]] std::vector<TrendPoint> Points(double t0, double t1) const;
+    // fine ring still reaches back to t0, else the coarse buckets. For a
+    // chart `columns` pixels wide (0: not known), the buckets also serve a
+    // window with more than 8 samples a column and at least 2 buckets.
+    [[nodiscard]] std::vector<TrendPoint> Points(double t0, double t1,
+                                                 std::size_t columns = 0) const;
 
     static constexpr std::size_t kDefaultFineCapacity = 65536;  // over 10 min at 100/s
     static constexpr std::size_t kDefaultCoarseCapacity = 4096;
 
   private:
+    [[nodiscard]] bool CoarseIsEnough(double t0, double t1, std::size_t columns) const;
     void AppendCoarse(const TrendPoint& sample);
     void MergeCoarsePairs();
 

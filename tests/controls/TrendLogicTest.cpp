@@ -172,6 +172,20 @@ TEST(TrendHistory, ARecordedRunKeepsEverySampleAndEveryChange) {
     const std::vector<TrendPoint> early = history.Curve(TrendCurve::Rpm).Points(1.0, 1.05);
     ASSERT_EQ(early.size(), 6u) << "single samples at the start of a long run";
     EXPECT_EQ(early.front().lo, 100.0F);
+    // For a chart 800 columns wide the whole run comes as buckets that keep
+    // the extremes (2000 of 0.5 s); 1200 columns would get fewer than 2 a
+    // column, and every sample.
+    const TrendSeries& rpm = history.Curve(TrendCurve::Rpm);
+    EXPECT_EQ(rpm.Points(0, 1000, 1200).size(), kRows);
+    EXPECT_EQ(rpm.Points(0, 1000, 0).size(), kRows);
+    EXPECT_EQ(rpm.Points(0, 10, 800).size(), 1001u) << "a short window: samples";
+    const std::vector<TrendPoint> whole = rpm.Points(0, 1000, 800);
+    EXPECT_EQ(whole.size(), 2000u);
+    double lo = 0;
+    double hi = 0;
+    ASSERT_TRUE(ValueRange(whole, lo, hi));
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, static_cast<double>(kRows - 1));
     EXPECT_EQ(history.StateMarks().size(), kRows);
 }
 
