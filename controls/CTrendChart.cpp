@@ -1,7 +1,8 @@
 #include "controls/CTrendChart.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "controls/DrawingHelpers.h"
@@ -12,9 +13,17 @@ using namespace tarvex::controls;
 
 IMPLEMENT_DYNAMIC(CTrendChart, CWnd)
 
+// clang-format off
 BEGIN_MESSAGE_MAP(CTrendChart, CWnd)
-ON_WM_PAINT()
+    ON_WM_PAINT()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSELEAVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
+// clang-format on
 
 namespace {
 
@@ -24,11 +33,15 @@ constexpr UINT kRightMiddle = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr UINT kLeftMiddle = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr UINT kCentreTop = DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP;
 
+// '.' as the decimal point whatever the user's locale, as the readouts.
 std::string NumberText(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    return FixedText(value, decimals);
 }
+
+// The cursor reads the sample within this many pixel columns of it (and at
+// least a quarter second): near enough to be the moment pointed at.
+constexpr int kCursorReachColumns = 3;
+constexpr double kCursorReachSeconds = 0.25;
 
 // Tick labels need no more decimals than the step has.
 int StepDecimals(double step) {
@@ -91,24 +104,66 @@ void CTrendChart::SetHistory(const TrendHistory* history,
     Invalidate(FALSE);
 }
 
+void CTrendChart::SetErrorNames(std::span<const std::string_view> errorNames) {
+    m_errorNames = errorNames;
+}
+
+void CTrendChart::SetWallClock(std::function<std::string(double)> wallClock) {
+    m_wallClock = std::move(wallClock);
+}
+
 void CTrendChart::SetSpan(TrendSpan span) {
     m_span = span;
+    Follow();
+}
+
+void CTrendChart::Follow() {
+    m_view.following = true;
+    UpdateCursorText();
     Invalidate(FALSE);
+}
+
+void CTrendChart::ShowWholeRun() {
+    m_view = TrendView{false, RunExtent(RunStart(), m_now)};
+    UpdateCursorText();
+    Invalidate(FALSE);
+}
+
+void CTrendChart::ShowTimeWindow(const TimeWindow& window) {
+    m_view = TrendView{false, KeepInside(window, ViewBounds(RunStart(), m_now))};
+    UpdateCursorText();
+    Invalidate(FALSE);
+}
+
+double CTrendChart::RunStart() const noexcept {
+    return m_pHistory != nullptr && m_pHistory->HasFrames() ? m_pHistory->FirstFrameTime() : m_now;
+}
+
+TimeWindow CTrendChart::Window() const noexcept {
+    return VisibleWindow(m_view, m_span, RunStart(), m_now);
+}
+
+std::pair<int, int> CTrendChart::PlotSpan() const {
+    CRect client;
+    GetClientRect(&client);
+    const Rect& plot = PlanTrendLayout(client.Width(), client.Height()).strips[0].plot;
+    return {plot.left, plot.right - plot.left};
 }
 
 void CTrendChart::SetNow(double now) {
     m_now = now;
+    if (m_bCursor && m_view.following) {
+        UpdateCursorText();  // the moment under a still pointer moves on
+    }
     Invalidate(FALSE);
 }
 
 unsigned CTrendChart::RepaintPeriodMs() const {
     CRect client;
     GetClientRect(&client);
-    const double runStart =
-        m_pHistory != nullptr && m_pHistory->HasFrames() ? m_pHistory->FirstFrameTime() : m_now;
     const TrendLayout layout = PlanTrendLayout(client.Width(), client.Height());
     const int plotWidth = layout.strips[0].plot.right - layout.strips[0].plot.left;
-    return controls::RepaintPeriodMs(WindowOf(m_span, runStart, m_now), plotWidth, 250, 2000);
+    return controls::RepaintPeriodMs(Window(), plotWidth, 250, 2000);
 }
 
 std::string CTrendChart::StateName(std::uint32_t state) const {
@@ -116,6 +171,131 @@ std::string CTrendChart::StateName(std::uint32_t state) const {
         return std::string(m_stateNames[state]);
     }
     return std::to_string(state);
+}
+
+std::string CTrendChart::ErrorName(std::uint32_t code) const {
+    if (code < m_errorNames.size()) {
+        return std::string(m_errorNames[code]);
+    }
+    return std::to_string(code);
+}
+
+// ---- The pointer ------------------------------------------------------------
+
+std::string CTrendChart::CurveValueText(const TrendCurveStyle& curve,
+                                        const TimeWindow& window) const {
+    const std::string none = "--";
+    if (m_pHistory == nullptr) {
+        return none;
+    }
+    const TrendSeries& series = m_pHistory->Curve(curve.curve);
+    if (!m_bCursor) {
+        return series.Empty() ? none : NumberText(series.LastValue(), curve.decimals);
+    }
+    const auto [left, width] = PlotSpan();
+    const double t = XToTime(m_cursorX, window, left, width);
+    const double column = width > 0 ? (window.t1 - window.t0) / width : 0;
+    const double reach = std::max(kCursorReachSeconds, kCursorReachColumns * column);
+    const std::vector<TrendPoint> near = series.Points(t - reach, t + reach);
+    const std::optional<TrendPoint> point = NearestPoint(near, t, reach);
+    if (!point) {
+        return none;
+    }
+    if (point->lo == point->hi) {
+        return NumberText(point->lo, curve.decimals);
+    }
+    // A bucket of a long live run: the values it held.
+    return NumberText(point->lo, curve.decimals) + ".." + NumberText(point->hi, curve.decimals);
+}
+
+void CTrendChart::UpdateCursorText() {
+    if (!m_bCursor || m_pHistory == nullptr) {
+        m_strCursor.clear();
+        return;
+    }
+    const TimeWindow window = Window();
+    const auto [left, width] = PlotSpan();
+    const double t = XToTime(m_cursorX, window, left, width);
+    std::string text = CursorTimeText(t);
+    if (m_wallClock) {
+        const std::string wall = m_wallClock(t);
+        if (!wall.empty()) {
+            text += "  " + wall;
+        }
+    }
+    const std::optional<std::uint32_t> state = StateAt(m_pHistory->StateMarks(), t);
+    text += "  " + (state ? StateName(*state) : std::string("--"));
+    const std::optional<std::uint32_t> error = StateAt(m_pHistory->ErrorMarks(), t);
+    text += "  error " + (error ? ErrorName(*error) : std::string("--"));
+    for (const TrendStripStyle& strip : kTrendStrips) {
+        text += "  " + std::string(strip.name);
+        for (int c = 0; c < strip.curveCount; ++c) {
+            text += " " + std::string(strip.curves[c].label) +
+                    CurveValueText(strip.curves[c], window) + " " + std::string(strip.unit);
+        }
+    }
+    m_strCursor = std::move(text);
+}
+
+void CTrendChart::OnMouseMove(UINT /*flags*/, CPoint point) {
+    TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, HOVER_DEFAULT};
+    _TrackMouseEvent(&leave);
+    const auto [left, width] = PlotSpan();
+    if (m_bDragging) {
+        m_view = TrendView{false, PanByPixels(m_dragStartWindow, point.x - m_dragStartX, width,
+                                              ViewBounds(RunStart(), m_now))};
+    }
+    m_bCursor = point.x >= left && point.x < left + width;
+    m_cursorX = point.x;
+    UpdateCursorText();
+    Invalidate(FALSE);
+}
+
+void CTrendChart::OnMouseLeave() {
+    m_bCursor = false;
+    m_strCursor.clear();
+    Invalidate(FALSE);
+}
+
+void CTrendChart::OnLButtonDown(UINT /*flags*/, CPoint point) {
+    // The Qt backend sends a double click as a second press.
+    const auto now = std::chrono::steady_clock::now();
+    const bool second = IsDoubleClick(std::chrono::duration<double>(now - m_lastPress).count(),
+                                      point.x - m_lastPressAt.x, point.y - m_lastPressAt.y);
+    m_lastPress = now;
+    m_lastPressAt = point;
+    if (second) {
+        m_lastPressAt = CPoint(-100, -100);  // a third press starts anew
+        ShowWholeRun();
+        return;
+    }
+    SetCapture();
+    m_bDragging = true;
+    m_dragStartX = point.x;
+    m_dragStartWindow = Window();
+}
+
+void CTrendChart::OnLButtonUp(UINT /*flags*/, CPoint /*point*/) {
+    if (m_bDragging) {
+        m_bDragging = false;
+        ReleaseCapture();
+    }
+}
+
+void CTrendChart::OnLButtonDblClk(UINT /*flags*/, CPoint /*point*/) {
+    ShowWholeRun();
+}
+
+BOOL CTrendChart::OnMouseWheel(UINT /*flags*/, short delta, CPoint point) {
+    ScreenToClient(&point);
+    const auto [left, width] = PlotSpan();
+    const TimeWindow window = Window();
+    const double anchor = XToTime(point.x, window, left, width);
+    m_view = TrendView{
+        false, ZoomAround(window, anchor, WheelZoomFactor(delta), ViewBounds(RunStart(), m_now))};
+    UpdateCursorText();
+    Invalidate(FALSE);
+    return TRUE;
 }
 
 // ---- Painting -------------------------------------------------------------
@@ -155,13 +335,12 @@ void CTrendChart::PaintInto(CDC& dc, int width, int height) {
     CFont* previousFont = dc.SelectObject(&font);
     dc.SetBkMode(TRANSPARENT);
 
-    const double runStart =
-        m_pHistory != nullptr && m_pHistory->HasFrames() ? m_pHistory->FirstFrameTime() : m_now;
-    const TimeWindow window = WindowOf(m_span, runStart, m_now);
+    const TimeWindow window = Window();
     for (int i = 0; i < kTrendStripCount; ++i) {
         PaintStrip(dc, layout, i, window);
     }
     PaintTimeAxis(dc, layout, window);
+    PaintCursor(dc, layout);
 
     dc.SelectObject(previousFont);
 }
@@ -180,7 +359,9 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
     bool any = false;
     for (int c = 0; c < style.curveCount; ++c) {
         if (m_pHistory != nullptr) {
-            points[c] = m_pHistory->Curve(style.curves[c].curve).Points(window.t0, window.t1);
+            points[c] = m_pHistory->Curve(style.curves[c].curve)
+                            .Points(window.t0, window.t1,
+                                    static_cast<std::size_t>(std::max(0, plot.right - plot.left)));
         }
         double curveLo = 0;
         double curveHi = 0;
@@ -198,11 +379,21 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
     const int decimals = StepDecimals(scale.step);
     {
         const ScopedPen grid(dc, kTrendGrid);
-        for (const double tick : ScaleTicks(scale)) {
-            const int y = ValueToY(tick, scale, plot.top, plot.bottom);
+        const std::vector<double> ticks = ScaleTicks(scale);
+        const int tickPixels = ticks.size() > 1
+                                   ? (plot.bottom - plot.top) / static_cast<int>(ticks.size() - 1)
+                                   : plot.bottom - plot.top;
+        // On a low strip only every second (third, ...) tick is labelled, so
+        // that no label is printed over the next.
+        const int stride = LabelStride(tickPixels, layout.fontHeight * 6 / 5);
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const int y = ValueToY(ticks[i], scale, plot.top, plot.bottom);
             Line(dc, plot.left, y, plot.right, y);
+            if (i % static_cast<std::size_t>(stride) != 0) {
+                continue;
+            }
             const int half = layout.fontHeight;
-            DrawTextIn(dc, NumberText(tick, decimals),
+            DrawTextIn(dc, NumberText(ticks[i], decimals),
                        Rect{strip.scaleLabels.left, y - half, strip.scaleLabels.right, y + half},
                        kRightMiddle);
         }
@@ -252,11 +443,7 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
     put(std::string(style.name) + "   ", kTrendText);
     for (int c = 0; c < style.curveCount; ++c) {
         const TrendCurveStyle& curve = style.curves[c];
-        const TrendSeries* series =
-            m_pHistory != nullptr ? &m_pHistory->Curve(curve.curve) : nullptr;
-        const std::string value = series != nullptr && !series->Empty()
-                                      ? NumberText(series->LastValue(), curve.decimals)
-                                      : std::string("--");
+        const std::string value = CurveValueText(curve, window);
         put(std::string(curve.label) + value + " " + std::string(style.unit) + "   ", curve.colour);
     }
 }
@@ -278,18 +465,72 @@ void CTrendChart::PaintTimeAxis(CDC& dc, const TrendLayout& layout, const TimeWi
     if (m_pHistory == nullptr) {
         return;
     }
+    // Each change gets a short tick above the time labels and its name in
+    // the first row below them where it stands clear of the name before:
+    // no line crosses a text, and a name at the right edge is moved in.
     const std::vector<MarkPlan> marks =
-        PlanStateMarks(m_pHistory->StateMarks(), window, axis.left, width, font * 8);
-    const ScopedPen markPen(dc, kTrendMark);
+        PlanStateMarks(m_pHistory->StateMarks(), window, axis.left, width, 0);
+    std::vector<NameToPlace> names;
+    std::vector<std::string> texts;
     for (const MarkPlan& mark : marks) {
-        const int top = axis.top + font * 6 / 5;
-        Line(dc, mark.x, axis.top, mark.x, top + font);
-        if (mark.labelled) {
-            dc.SetTextColor(kTrendMark);
-            DrawTextIn(
-                dc, StateName(mark.state),
-                Rect{mark.x + 3, top, std::min(axis.right, mark.x + font * 8), top + font * 6 / 5},
-                DT_LEFT | DT_TOP | DT_SINGLELINE);
+        texts.push_back(StateName(mark.state));
+        names.push_back(NameToPlace{mark.x, dc.GetTextExtent(CString(texts.back().c_str())).cx});
+    }
+    const int rowHeight = font * 6 / 5;
+    const int namesTop = axis.top + font / 6 + rowHeight;
+    const int rows = std::max(1, (axis.bottom - namesTop) / rowHeight);
+    const std::vector<PlacedName> placed = PlaceNames(names, axis.left, axis.right, rows, font / 2);
+    const ScopedPen markPen(dc, kTrendMark);
+    dc.SetTextColor(kTrendMark);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        Line(dc, marks[i].x, axis.top, marks[i].x, axis.top + font / 6);
+        if (placed[i].row < 0) {
+            continue;  // named under the cursor and when zoomed closer
+        }
+        const int top = namesTop + placed[i].row * rowHeight;
+        Line(dc, marks[i].x, top, marks[i].x, top + font / 3);
+        DrawTextIn(dc, texts[i],
+                   Rect{placed[i].left, top, placed[i].left + names[i].width, top + rowHeight},
+                   DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+    }
+}
+
+// The cursor's line over every strip and its readout in a box at the top of
+// the first plot, moved in so it is never cut; and, when the chart does
+// not follow the present, a note saying so.
+void CTrendChart::PaintCursor(CDC& dc, const TrendLayout& layout) {
+    const Rect& first = layout.strips[0].plot;
+    const int font = layout.fontHeight;
+    if (!m_view.following) {
+        const std::string note = "Zoomed: not following (choose a span to follow)";
+        const int noteWidth = dc.GetTextExtent(CString(note.c_str())).cx;
+        const Rect box{first.right - noteWidth - font / 2, layout.strips[0].caption.top,
+                       first.right, layout.strips[0].caption.bottom};
+        FillWithColour(dc, box, kTrendBackground);
+        dc.SetTextColor(kTrendMark);
+        DrawTextIn(dc, note, box, kLeftMiddle);
+    }
+    if (!m_bCursor || m_strCursor.empty()) {
+        return;
+    }
+    {
+        const ScopedPen pen(dc, kTrendText);
+        for (const StripLayout& strip : layout.strips) {
+            Line(dc, m_cursorX, strip.plot.top, m_cursorX, strip.plot.bottom);
         }
     }
+    // Time, wall clock, state and error: the values stand in the captions.
+    std::string head = m_strCursor;
+    const std::size_t firstStrip = head.find("  " + std::string(kTrendStrips[0].name));
+    if (firstStrip != std::string::npos) {
+        head.resize(firstStrip);
+    }
+    const int textWidth = dc.GetTextExtent(CString(head.c_str())).cx + font / 2;
+    int left = std::min(m_cursorX + font / 3, first.right - textWidth);
+    left = std::max(left, first.left);
+    const Rect box{left, first.top + 1, std::min(first.right, left + textWidth),
+                   first.top + 1 + font * 6 / 5};
+    FillWithColour(dc, box, kTrendBackground);
+    dc.SetTextColor(kTrendText);
+    DrawTextIn(dc, head, Rect{box.left + font / 4, box.top, box.right, box.bottom}, kLeftMiddle);
 }

@@ -6,17 +6,28 @@
 // this object subclasses, drawn through the framework's drawing context so
 // that every backend shows the same pixels.
 //
+// The pointer reads it: a vertical cursor follows the pointer over the
+// strips and the captions show each curve's value at that moment, with the
+// time, the engine state and the error below. The wheel zooms about the
+// pointer, a drag with the left button pans, a double click shows the whole
+// run. A chart that was zoomed or panned stops following the present until
+// Follow() (the span list) and says so.
+//
 // It only reads: the owner keeps the history and says what time it is. It
 // paints when asked to and never by itself, so it costs nothing while its
 // window is hidden.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "controls/PaintGeometry.h"
 #include "controls/TrendLogic.h"
+#include "controls/TrendView.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Wnd.h"
 
@@ -81,7 +92,13 @@ class CTrendChart : public CWnd {
     // away with nullptr first) and the names of the engine states by code.
     void SetHistory(const tarvex::controls::TrendHistory* history,
                     std::span<const std::string_view> stateNames);
-    // The span shown and the time it ends at; each repaints.
+    // The names of the error codes, for the cursor's readout.
+    void SetErrorNames(std::span<const std::string_view> errorNames);
+    // The wall-clock time of run time t, written as the record writes it;
+    // empty where it is not known.
+    void SetWallClock(std::function<std::string(double)> wallClock);
+    // The span shown and the time it ends at; each repaints. Choosing a
+    // span also makes the chart follow the present again.
     void SetSpan(tarvex::controls::TrendSpan span);
     void SetNow(double now);
     [[nodiscard]] tarvex::controls::TrendSpan Span() const noexcept { return m_span; }
@@ -89,8 +106,27 @@ class CTrendChart : public CWnd {
     // about one pixel column: 250 ms to 2 s.
     [[nodiscard]] unsigned RepaintPeriodMs() const;
 
+    // Follows the present again at the span list's width.
+    void Follow();
+    // Shows the whole run (and stops following a live one).
+    void ShowWholeRun();
+    // Shows `window` (kept inside the run) and stops following.
+    void ShowTimeWindow(const tarvex::controls::TimeWindow& window);
+    [[nodiscard]] bool Following() const noexcept { return m_view.following; }
+    // The window of time shown now.
+    [[nodiscard]] tarvex::controls::TimeWindow Window() const noexcept;
+    // What the cursor reads, one line: time, wall clock, state, error and
+    // each curve's value; empty while the pointer is off the strips.
+    [[nodiscard]] const std::string& CursorText() const noexcept { return m_strCursor; }
+
   protected:
     void OnPaint();
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnMouseLeave();
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
 
     DECLARE_MESSAGE_MAP()
 
@@ -100,7 +136,16 @@ class CTrendChart : public CWnd {
                     const tarvex::controls::TimeWindow& window);
     void PaintTimeAxis(CDC& dc, const tarvex::controls::TrendLayout& layout,
                        const tarvex::controls::TimeWindow& window);
+    void PaintCursor(CDC& dc, const tarvex::controls::TrendLayout& layout);
     [[nodiscard]] std::string StateName(std::uint32_t state) const;
+    [[nodiscard]] std::string ErrorName(std::uint32_t code) const;
+    [[nodiscard]] double RunStart() const noexcept;
+    // The plot's left edge and width in client pixels at the current size.
+    [[nodiscard]] std::pair<int, int> PlotSpan() const;
+    // The cursor's readout at time t, and each curve's text there.
+    void UpdateCursorText();
+    [[nodiscard]] std::string CurveValueText(const tarvex::controls::TrendCurveStyle& curve,
+                                             const tarvex::controls::TimeWindow& window) const;
 
     // The off-screen picture, kept from paint to paint while the size stays:
     // a fresh one each time would cost its allocation and clearing at
@@ -108,6 +153,20 @@ class CTrendChart : public CWnd {
     CBitmap m_buffer;
     const tarvex::controls::TrendHistory* m_pHistory = nullptr;
     std::span<const std::string_view> m_stateNames;
+    std::span<const std::string_view> m_errorNames;
+    std::function<std::string(double)> m_wallClock;
     tarvex::controls::TrendSpan m_span = tarvex::controls::kDefaultTrendSpan;
     double m_now = 0;
+    tarvex::controls::TrendView m_view;
+    // The cursor: where the pointer is over the strips, if it is.
+    bool m_bCursor = false;
+    int m_cursorX = 0;
+    std::string m_strCursor;
+    // A drag with the left button: where it started and what showed then.
+    bool m_bDragging = false;
+    int m_dragStartX = 0;
+    tarvex::controls::TimeWindow m_dragStartWindow;
+    // The last press, for a double click where the system sends two presses.
+    std::chrono::steady_clock::time_point m_lastPress{};
+    CPoint m_lastPressAt{-100, -100};
 };

@@ -72,14 +72,45 @@ void TrendSeries::MergeCoarsePairs() {
     coarse_ = std::move(merged);
 }
 
-std::vector<TrendPoint> TrendSeries::Points(double t0, double t1) const {
+namespace {
+
+// The points of a time-ordered range with t0 <= t <= t1.
+template <typename It>
+std::size_t CountWithin(It first, It last, double t0, double t1) {
+    const auto before = [](const TrendPoint& p, double t) { return p.t < t; };
+    const auto after = [](double t, const TrendPoint& p) { return t < p.t; };
+    const It from = std::lower_bound(first, last, t0, before);
+    const It to = std::upper_bound(from, last, t1, after);
+    return static_cast<std::size_t>(to - from);
+}
+
+}  // namespace
+
+// A window that holds far more single samples than the chart has pixel
+// columns, and at least two buckets a column, is drawn from the buckets:
+// they keep each column's lowest and highest value, and a whole recorded run
+// then costs thousands of points, not millions.
+bool TrendSeries::CoarseIsEnough(double t0, double t1, std::size_t columns) const {
+    if (columns == 0) {
+        return false;
+    }
+    const auto head = fine_.begin() + static_cast<std::ptrdiff_t>(fineHead_);
+    const std::size_t fine =
+        CountWithin(head, fine_.end(), t0, t1) + CountWithin(fine_.begin(), head, t0, t1);
+    if (fine <= 8 * columns) {
+        return false;
+    }
+    return CountWithin(coarse_.begin(), coarse_.end(), t0, t1) >= 2 * columns;
+}
+
+std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t columns) const {
     std::vector<TrendPoint> out;
     if (fine_.empty()) {
         return out;
     }
     const TrendPoint& oldestFine = fine_[fineHead_];
     const bool fineReaches = count_ == fine_.size() || oldestFine.t <= t0;
-    if (fineReaches) {
+    if (fineReaches && !CoarseIsEnough(t0, t1, columns)) {
         // The ring in time order is [head, end) then [0, head).
         const auto take = [&](auto first, auto last) {
             const auto from = std::lower_bound(
@@ -102,30 +133,50 @@ std::vector<TrendPoint> TrendSeries::Points(double t0, double t1) const {
 
 // ---- TrendHistory ------------------------------------------------------------------
 
-TrendHistory::TrendHistory(double gapAfter) {
+TrendHistory::TrendHistory(double gapAfter, std::size_t fineCapacity, std::size_t markCapacity)
+    : markCapacity_(std::max<std::size_t>(markCapacity, 1)) {
     series_.reserve(kTrendCurveCount);
     for (std::size_t i = 0; i < kTrendCurveCount; ++i) {
         // The commanded throttle is the panel's own: it is known between
         // frames too, so it has no gaps.
         const bool own = i == static_cast<std::size_t>(TrendCurve::ThrottleCommanded);
-        series_.emplace_back(own ? std::numeric_limits<double>::infinity() : gapAfter);
+        series_.emplace_back(own ? std::numeric_limits<double>::infinity() : gapAfter,
+                             fineCapacity);
     }
 }
+
+namespace {
+
+// Adds a mark when the value changed, dropping the oldest beyond capacity.
+void MarkChange(std::vector<StateMark>& marks, std::size_t capacity, double t,
+                std::uint32_t value) {
+    if (!marks.empty() && marks.back().state == value) {
+        return;
+    }
+    if (marks.size() >= capacity) {
+        marks.erase(marks.begin());
+    }
+    marks.push_back(StateMark{t, value});
+}
+
+}  // namespace
 
 void TrendHistory::AppendFrame(double t, const TrendFrame& frame) {
     const auto put = [&](TrendCurve curve, double value) {
         series_[static_cast<std::size_t>(curve)].Append(t, static_cast<float>(value));
     };
     put(TrendCurve::Rpm, frame.rpm);
-    put(TrendCurve::Temperature, frame.temperatureC);
-    put(TrendCurve::ThrottleReported, frame.throttlePercent);
     put(TrendCurve::ThrottleCommanded, frame.commandedPercent);
-    put(TrendCurve::PumpVoltage, frame.pumpVolts);
-    if (!hasFrames_ || marks_.empty() || marks_.back().state != frame.engineState) {
-        if (marks_.size() >= kMarkCapacity) {
-            marks_.erase(marks_.begin());
-        }
-        marks_.push_back(StateMark{t, frame.engineState});
+    if (frame.hasStatus) {
+        put(TrendCurve::Temperature, frame.temperatureC);
+        MarkChange(marks_, markCapacity_, t, frame.engineState);
+        MarkChange(errors_, markCapacity_, t, frame.errorCode);
+    }
+    if (frame.hasThrottle) {
+        put(TrendCurve::ThrottleReported, frame.throttlePercent);
+    }
+    if (frame.hasVoltage) {
+        put(TrendCurve::PumpVoltage, frame.pumpVolts);
     }
     if (!hasFrames_) {
         hasFrames_ = true;
@@ -339,7 +390,7 @@ TrendLayout PlanTrendLayout(int width, int height) noexcept {
     const int pad = font / 2;
     const int labelWidth = font * 4;
     const int captionHeight = font * 3 / 2;
-    const int axisHeight = font * 3;
+    const int axisHeight = font * 4;  // time labels and two rows of state names
     const int plotLeft = pad + labelWidth;
     const int plotRight = std::max(plotLeft + 1, width - pad);
     const int stripsBottom = std::max(pad, height - axisHeight);

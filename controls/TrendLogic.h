@@ -53,13 +53,17 @@ class TrendSeries {
     [[nodiscard]] double BucketWidth() const noexcept { return bucketWidth_; }
 
     // The points with t0 <= t <= t1 in time order: single samples when the
-    // fine ring still reaches back to t0, else the coarse buckets.
-    [[nodiscard]] std::vector<TrendPoint> Points(double t0, double t1) const;
+    // fine ring still reaches back to t0, else the coarse buckets. For a
+    // chart `columns` pixels wide (0: not known), the buckets also serve a
+    // window with more than 8 samples a column and at least 2 buckets.
+    [[nodiscard]] std::vector<TrendPoint> Points(double t0, double t1,
+                                                 std::size_t columns = 0) const;
 
     static constexpr std::size_t kDefaultFineCapacity = 65536;  // over 10 min at 100/s
     static constexpr std::size_t kDefaultCoarseCapacity = 4096;
 
   private:
+    [[nodiscard]] bool CoarseIsEnough(double t0, double t1, std::size_t columns) const;
     void AppendCoarse(const TrendPoint& sample);
     void MergeCoarsePairs();
 
@@ -99,14 +103,27 @@ struct TrendFrame {
     double throttlePercent = 0;
     double pumpVolts = 0;
     std::uint32_t engineState = 0;
+    std::uint32_t errorCode = 0;
     double commandedPercent = 0;
+    // Which of the fields the controller has reported: a field it has not
+    // adds no sample (and the state no mark), so that no value it never
+    // sent is drawn. The speed comes with every frame, the commanded
+    // throttle is the panel's own.
+    bool hasStatus = true;    // state, error, temperature
+    bool hasVoltage = true;   // pump voltage
+    bool hasThrottle = true;  // reported throttle
 };
 
 // Every curve and the state changes of a run.
 class TrendHistory {
   public:
     // gapAfter: telemetry further apart than this (seconds) shows as a gap.
-    explicit TrendHistory(double gapAfter);
+    // A live history keeps the defaults (bounded memory however long the
+    // run); a recorded run, whose length is known, keeps every sample and
+    // every change.
+    explicit TrendHistory(double gapAfter,
+                          std::size_t fineCapacity = TrendSeries::kDefaultFineCapacity,
+                          std::size_t markCapacity = kMarkCapacity);
 
     void AppendFrame(double t, const TrendFrame& frame);
     // The commanded throttle changed between frames.
@@ -116,6 +133,8 @@ class TrendHistory {
         return series_[static_cast<std::size_t>(curve)];
     }
     [[nodiscard]] const std::vector<StateMark>& StateMarks() const noexcept { return marks_; }
+    // The changes of the error code, as marks whose state is the code.
+    [[nodiscard]] const std::vector<StateMark>& ErrorMarks() const noexcept { return errors_; }
     [[nodiscard]] bool HasFrames() const noexcept { return hasFrames_; }
     [[nodiscard]] double FirstFrameTime() const noexcept { return firstFrame_; }
 
@@ -125,6 +144,8 @@ class TrendHistory {
   private:
     std::vector<TrendSeries> series_;
     std::vector<StateMark> marks_;
+    std::vector<StateMark> errors_;
+    std::size_t markCapacity_;
     bool hasFrames_ = false;
     double firstFrame_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "link/LinkPorts.h"
 #include "panel/TarvexDlg.h"
+#include "panel/Trends.h"
 
 using namespace tarvex;
 
@@ -20,6 +21,17 @@ BOOL CTarvexApp::InitInstance() {
     CWinApp::InitInstance();
     AfxEnableControlContainer();
     SetRegistryKey("Local AppWizard-Generated Applications");
+
+    if (m_viewRun) {
+        // A record is looked at without the panel: no port is listed,
+        // watched or opened.
+        const panel::RecordTrends trends(std::move(m_viewRun));
+        panel::CTrendsDlg window(trends, m_strViewTitle, true);
+        m_pMainWnd = &window;
+        [[maybe_unused]] const INT_PTR ended = window.DoModal();
+        m_pMainWnd = nullptr;
+        return FALSE;
+    }
 
     // Stands in for the system's notice that its set of devices changed:
     // while the panel runs, every port that appears or goes is announced to
@@ -40,4 +52,9 @@ BOOL CTarvexApp::InitInstance() {
 void CTarvexApp::RecordFromStart(std::unique_ptr<RecordFile> file, std::string path) {
     m_recordFile = std::move(file);
     m_strRecordPath = std::move(path);
+}
+
+void CTarvexApp::ViewRecord(std::unique_ptr<panel::RecordedRun> run, std::string title) {
+    m_viewRun = std::move(run);
+    m_strViewTitle = std::move(title);
 }

@@ -182,6 +182,10 @@ void CTarvexDlg::OnSysCommand(UINT id, LPARAM lParam) {
         OnTrends();
         return;
     }
+    if ((id & 0xFFF0) == IDM_OPEN_RECORD) {
+        m_trends.OpenRecord(*this);
+        return;
+    }
     if (OnRecordingCommand(id & 0xFFF0)) {
         return;
     }

@@ -5,11 +5,15 @@
 
 #include <array>
 #include <span>
+#include <string>
+#include <variant>
 
 #include "link/LinkStatus.h"
+#include "panel/RecordedRun.h"
 #include "panel/TarvexDlg.h"
 #include "panel/resource.h"
 #include "protocol/ReadoutTexts.h"
+#include "protocol/WireCodes.h"
 
 namespace tarvex::panel {
 
@@ -33,7 +37,7 @@ const platform::DialogTemplate& TrendsTemplate() {
         t.items = {
             {"ComboBox", "", IDC_TREND_SPAN, 4, 4, 70, 80,
              kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0},
-            {"Static", "", IDC_TREND_CHART, 4, 20, 592, 346, kChild | SS_BLACKFRAME, 0},
+            {"Static", "", IDC_TREND_CHART, 4, 20, 592, 346, kChild | SS_BLACKFRAME | SS_NOTIFY, 0},
         };
         return t;
     }();
@@ -44,8 +48,11 @@ const platform::DialogTemplate& TrendsTemplate() {
 
 // ---- The window ----------------------------------------------------------------------
 
-CTrendsDlg::CTrendsDlg(const PanelTrends& trends)
-    : CDialog(TrendsTemplate(), nullptr), m_trends(trends) {}
+CTrendsDlg::CTrendsDlg(const TrendSource& source, std::string title, bool standsAlone)
+    : CDialog(TrendsTemplate(), nullptr),
+      m_source(source),
+      m_strTitle(std::move(title)),
+      m_bStandsAlone(standsAlone) {}
 
 CTrendsDlg::~CTrendsDlg() {
     DestroyWindow();
@@ -70,9 +77,14 @@ BOOL CTrendsDlg::OnInitDialog() {
         const std::string name(controls::TrendSpanName(static_cast<controls::TrendSpan>(i)));
         m_cbSpan.AddString(name.c_str());
     }
-    m_cbSpan.SetCurSel(static_cast<int>(controls::kDefaultTrendSpan));
-    m_chart.SetSpan(controls::kDefaultTrendSpan);
-    m_chart.SetHistory(&m_trends.History(), StateNames);
+    const controls::TrendSpan span = m_source.FirstSpan();
+    m_cbSpan.SetCurSel(static_cast<int>(span));
+    m_chart.SetSpan(span);
+    m_chart.SetHistory(&m_source.History(), StateNames);
+    m_chart.SetErrorNames(ErrorNames);
+    m_chart.SetWallClock([this](double t) { return m_source.WallClockText(t); });
+    m_chart.SetNow(m_source.Now());
+    SetWindowText(m_strTitle.c_str());
     CRect client;
     GetClientRect(&client);
     PlaceChart(client.Width(), client.Height());
@@ -80,13 +92,13 @@ BOOL CTrendsDlg::OnInitDialog() {
 }
 
 void CTrendsDlg::Open() {
-    m_chart.SetNow(m_trends.Now());
+    m_chart.SetNow(m_source.Now());
     ShowWindow(SW_SHOW);
     ArmRepaints();
 }
 
 void CTrendsDlg::ArmRepaints() {
-    if (IsWindowVisible()) {
+    if (m_source.Live() && IsWindowVisible()) {
         SetTimer(kRepaintTimer, m_chart.RepaintPeriodMs());
     }
 }
@@ -97,10 +109,15 @@ void CTrendsDlg::Hide() {
 }
 
 void CTrendsDlg::OnOK() {
-    Hide();
+    OnCancel();
 }
 
 void CTrendsDlg::OnCancel() {
+    if (m_bStandsAlone) {
+        KillTimer(kRepaintTimer);
+        EndDialog(IDCANCEL);
+        return;
+    }
     Hide();
 }
 
@@ -127,7 +144,7 @@ void CTrendsDlg::PlaceChart(int cx, int cy) {
 
 void CTrendsDlg::OnTimer(UINT_PTR id) {
     if (id == kRepaintTimer) {
-        m_chart.SetNow(m_trends.Now());
+        m_chart.SetNow(m_source.Now());
         return;
     }
     CDialog::OnTimer(id);
@@ -145,9 +162,16 @@ void CTrendsDlg::OnSpanChange() {
 
 PanelTrends::PanelTrends()
     : origin_(std::chrono::steady_clock::now()),
+      originUtc_(std::chrono::system_clock::now()),
       history_(std::chrono::duration<double>(link_status::kStaleAfter).count()) {}
 
 PanelTrends::~PanelTrends() = default;
+
+std::string PanelTrends::WallClockText(double t) const {
+    const auto at = originUtc_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                     std::chrono::duration<double>(t));
+    return record::UtcText(std::chrono::time_point_cast<std::chrono::milliseconds>(at));
+}
 
 double PanelTrends::Now() const noexcept {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
@@ -157,6 +181,7 @@ void PanelTrends::Install(CDialog& panel) {
     if (CMenu* systemMenu = panel.GetSystemMenu(FALSE)) {
         systemMenu->AppendMenu(MF_SEPARATOR);
         systemMenu->AppendMenu(MF_STRING, IDM_TRENDS, "Trends\tCtrl+T");
+        systemMenu->AppendMenu(MF_STRING, IDM_OPEN_RECORD, "Open record...");
     }
 }
 
@@ -167,7 +192,13 @@ void PanelTrends::AppendFrame(const EcuLink& link) {
     frame.throttlePercent = link.throttlePercent;
     frame.pumpVolts = link.pumpVoltage / 10.0;
     frame.engineState = link.engineState;
+    frame.errorCode = link.errorCode;
     frame.commandedPercent = link.throttleCmd / 10.0;
+    // A field whose frame has not come since the controller was last
+    // forgotten still holds the reset's zero: it is not drawn as a value.
+    frame.hasStatus = link.HasReported(wire::kStatusFrame);
+    frame.hasVoltage = link.HasReported(wire::kVoltageFrame);
+    frame.hasThrottle = link.HasReported(wire::kThrottleFrame);
     lastCommand_ = link.throttleCmd;
     history_.AppendFrame(Now(), frame);
 }
@@ -182,7 +213,7 @@ void PanelTrends::AppendCommand(std::uint16_t throttleCmd) {
 
 void PanelTrends::Open(CWnd& panel) {
     if (!window_) {
-        auto window = std::make_unique<CTrendsDlg>(*this);
+        auto window = std::make_unique<CTrendsDlg>(*this, "Tarvex Trends");
         if (!window->Create(0, &panel)) {
             return;
         }
@@ -192,8 +223,52 @@ void PanelTrends::Open(CWnd& panel) {
     window_->SetFocus();
 }
 
+void PanelTrends::OpenRecord(CWnd& panel) {
+    CFileDialog dialog(TRUE, "csv", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                       "CSV files (*.csv)|*.csv|All files (*.*)|*.*||", &panel);
+    if (dialog.DoModal() != IDOK) {
+        return;
+    }
+    const std::string path(dialog.GetPathName().GetString());
+    auto loaded = LoadRecordedRun(path);
+    if (auto* fault = std::get_if<std::string>(&loaded)) {
+        ::MessageBox(panel.m_hWnd, fault->c_str(), "Open record", MB_OK | MB_ICONERROR);
+        return;
+    }
+    // Windows closed since go now: a record's curves are its whole run.
+    std::erase_if(records_, [](const RecordWindow& open) {
+        return open.window->m_hWnd == nullptr || !open.window->IsWindowVisible();
+    });
+    RecordWindow record;
+    auto& run = std::get<std::unique_ptr<RecordedRun>>(loaded);
+    const std::string title = RecordedRunTitle(path, *run);
+    record.trends = std::make_unique<RecordTrends>(std::move(run));
+    record.window = std::make_unique<CTrendsDlg>(*record.trends, title);
+    if (!record.window->Create(0, &panel)) {
+        return;
+    }
+    record.window->Open();
+    record.window->SetFocus();
+    records_.push_back(std::move(record));
+}
+
 void PanelTrends::Destroy() {
+    records_.clear();
     window_.reset();
+}
+
+// ---- A recorded run ---------------------------------------------------------------------
+
+RecordTrends::RecordTrends(std::unique_ptr<RecordedRun> run) : run_(std::move(run)) {}
+
+RecordTrends::~RecordTrends() = default;
+
+const controls::TrendHistory& RecordTrends::History() const noexcept {
+    return run_->history;
+}
+
+double RecordTrends::Now() const noexcept {
+    return run_->lastTime;
 }
 
 }  // namespace tarvex::panel
@@ -203,3 +278,12 @@ void PanelTrends::Destroy() {
 void CTarvexDlg::OnTrends() {
     m_trends.Open(*this);
 }
+
+namespace tarvex::panel {
+
+std::string RecordTrends::WallClockText(double t) const {
+    const std::optional<record::Utc> utc = run_->UtcAt(t);
+    return utc ? record::UtcText(*utc) : std::string();
+}
+
+}  // namespace tarvex::panel

@@ -1,13 +1,16 @@
-// The trend window: a modeless dialog over the panel, titled "Tarvex
-// Trends", with the strip chart and the list of time spans; and the history
-// it draws, which the panel fills as telemetry arrives, whether the window is
-// open or not. Appending a sample is all it costs while the window is
-// closed: the window, its timer and its painting exist only while it shows.
+// The trend window: a dialog titled "Tarvex Trends", with the strip chart
+// and the list of time spans, over a history that is either the panel's own
+// (filled as telemetry arrives, whether the window is open or not) or a run
+// read from a record. Appending a sample is all the live history costs while
+// the window is closed: the window, its timer and its painting exist only
+// while it shows.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "controls/CTrendChart.h"
 #include "controls/TrendLogic.h"
@@ -16,12 +19,31 @@
 
 namespace tarvex::panel {
 
-class PanelTrends;
+struct RecordedRun;
+
+// What a trend window draws: a history and the time it has reached.
+class TrendSource {
+  public:
+    virtual ~TrendSource() = default;
+    [[nodiscard]] virtual const controls::TrendHistory& History() const noexcept = 0;
+    // Seconds on the history's clock: the present for a live history, the
+    // last row for a record.
+    [[nodiscard]] virtual double Now() const noexcept = 0;
+    // The span a new window starts with.
+    [[nodiscard]] virtual controls::TrendSpan FirstSpan() const noexcept = 0;
+    // The wall-clock time (UTC, as the record writes it) of time t.
+    [[nodiscard]] virtual std::string WallClockText(double t) const = 0;
+    // Whether the history grows while it is shown: only then does the
+    // window repaint as time passes.
+    [[nodiscard]] virtual bool Live() const noexcept = 0;
+};
 
 class CTrendsDlg : public CDialog {
   public:
-    // Draws the history of `trends`, which outlives the dialog.
-    explicit CTrendsDlg(const PanelTrends& trends);
+    // Draws the history of `source`, which outlives the dialog, under
+    // `title`. A window that stands alone ends its modal run when closed;
+    // one over the panel only hides.
+    CTrendsDlg(const TrendSource& source, std::string title, bool standsAlone = false);
     ~CTrendsDlg() override;
     CTrendsDlg(const CTrendsDlg&) = delete;
     CTrendsDlg& operator=(const CTrendsDlg&) = delete;
@@ -52,16 +74,47 @@ class CTrendsDlg : public CDialog {
     void ArmRepaints();
     void PlaceChart(int cx, int cy);
 
-    const PanelTrends& m_trends;
+    const TrendSource& m_source;
+    std::string m_strTitle;
+    bool m_bStandsAlone;
     bool m_bPlaced = false;
+};
+
+// A run read from a record, for a window of its own.
+class RecordTrends final : public TrendSource {
+  public:
+    explicit RecordTrends(std::unique_ptr<RecordedRun> run);
+    ~RecordTrends() override;
+    RecordTrends(const RecordTrends&) = delete;
+    RecordTrends& operator=(const RecordTrends&) = delete;
+
+    [[nodiscard]] const controls::TrendHistory& History() const noexcept override;
+    [[nodiscard]] double Now() const noexcept override;
+    [[nodiscard]] controls::TrendSpan FirstSpan() const noexcept override {
+        return controls::TrendSpan::WholeRun;
+    }
+    [[nodiscard]] std::string WallClockText(double t) const override;
+    [[nodiscard]] bool Live() const noexcept override { return false; }
+    [[nodiscard]] const RecordedRun& Run() const noexcept { return *run_; }
+
+  private:
+    std::unique_ptr<RecordedRun> run_;
+};
+
+// Opens the record at `path` in a window of its own over `owner`; a file
+// that is not a record is named, with its line and reason, in a message box.
+// Returns the window's data and window, kept by the caller.
+struct RecordWindow {
+    std::unique_ptr<RecordTrends> trends;
+    std::unique_ptr<CTrendsDlg> window;
 };
 
 // What the panel keeps of the trends: the history and, once asked for, the
 // window.
-class PanelTrends {
+class PanelTrends final : public TrendSource {
   public:
     PanelTrends();
-    ~PanelTrends();
+    ~PanelTrends() override;
     PanelTrends(const PanelTrends&) = delete;
     PanelTrends& operator=(const PanelTrends&) = delete;
 
@@ -75,19 +128,35 @@ class PanelTrends {
     void AppendCommand(std::uint16_t throttleCmd);
     // Opens the window (made on first use) over `panel`.
     void Open(CWnd& panel);
+    // Asks for a record file and opens it in a window of its own beside the
+    // live one; several may be open.
+    void OpenRecord(CWnd& panel);
     // Ends the window, for the end of the panel.
     void Destroy();
 
     [[nodiscard]] CTrendsDlg* Window() const noexcept { return window_.get(); }
-    [[nodiscard]] const controls::TrendHistory& History() const noexcept { return history_; }
+    [[nodiscard]] const controls::TrendHistory& History() const noexcept override {
+        return history_;
+    }
     // Seconds on the history's clock.
-    [[nodiscard]] double Now() const noexcept;
+    [[nodiscard]] double Now() const noexcept override;
+    [[nodiscard]] controls::TrendSpan FirstSpan() const noexcept override {
+        return controls::kDefaultTrendSpan;
+    }
+    [[nodiscard]] std::string WallClockText(double t) const override;
+    [[nodiscard]] bool Live() const noexcept override { return true; }
+    [[nodiscard]] const std::vector<RecordWindow>& RecordWindows() const noexcept {
+        return records_;
+    }
 
   private:
     std::chrono::steady_clock::time_point origin_;
+    // The wall clock at origin_: the history's times read as the record's.
+    std::chrono::system_clock::time_point originUtc_;
     controls::TrendHistory history_;
     std::uint16_t lastCommand_ = 0;
     std::unique_ptr<CTrendsDlg> window_;
+    std::vector<RecordWindow> records_;
 };
 
 }  // namespace tarvex::panel

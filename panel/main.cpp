@@ -1,14 +1,16 @@
 // The program's entry point: the one application object, the resources, the
 // answers to --help and --version (where the system lets them be seen) and
-// the file of --record; the framework's
+// the file of --record or --view; the framework's
 // entry does the rest (and says so plainly when there is no display to show
 // the panel on).
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "TarvexVersion.h"
+#include "panel/RecordedRun.h"
 #include "panel/Recording.h"
 #include "panel/TarvexApp.h"
 #include "panel/resources/PanelResources.h"
@@ -23,14 +25,16 @@ namespace {
 CTarvexApp theApp;
 
 constexpr const char* kUsage =
-    "Usage: tarvex [--help | --version | --record FILE]\n"
+    "Usage: tarvex [--help | --version | --record FILE | --view FILE]\n"
     "Control panel for a small engine's electronic controller on a serial port.\n"
     "Without arguments it opens the panel window.\n"
     "\n"
     "  -h, --help     show this text and exit\n"
     "  --version      show the version and exit\n"
     "  --record FILE  open the panel and record the run from the start into FILE,\n"
-    "                 a new CSV file (an existing file is never written over)\n";
+    "                 a new CSV file (an existing file is never written over)\n"
+    "  --view FILE    show the run recorded in FILE in a trend window of its own;\n"
+    "                 no port is opened and nothing is sent\n";
 
 // An answer that could not be given (a closed pipe, a full disk) ends with 1.
 int Answer(std::string_view text) {
@@ -47,11 +51,17 @@ int Unexpected(const char* argument) {
     return WrongUse("unexpected argument '" + std::string(argument) + "'");
 }
 
-// The panel answers --help (-h) and --version, and takes --record FILE.
-// Returns the exit code when the program is done, nothing when the panel is
-// to start (with *recordPath set for --record). The arguments never reach
-// the framework's backend.
-std::optional<int> AnswerArguments(int argc, char** argv, std::string* recordPath) {
+// What the command line asks the window to do.
+struct WindowRequest {
+    std::string recordPath;  // --record
+    std::string viewPath;    // --view
+};
+
+// The panel answers --help (-h) and --version, and takes --record FILE or
+// --view FILE. Returns the exit code when the program is done, nothing when
+// a window is to open (as *request says). The arguments never reach the
+// framework's backend.
+std::optional<int> AnswerArguments(int argc, char** argv, WindowRequest* request) {
     if (argc <= 1) {
         return std::nullopt;
     }
@@ -62,14 +72,15 @@ std::optional<int> AnswerArguments(int argc, char** argv, std::string* recordPat
         }
         return Answer(first == "--version" ? "tarvex " TARVEX_VERSION "\n" : kUsage);
     }
-    if (first == "--record") {
+    if (first == "--record" || first == "--view") {
         if (argc < 3 || argv[2][0] == '\0') {
-            return WrongUse("--record needs the name of a new file");
+            return WrongUse(first == "--record" ? "--record needs the name of a new file"
+                                                : "--view needs the name of a record file");
         }
         if (argc > 3) {
             return Unexpected(argv[3]);
         }
-        *recordPath = argv[2];
+        (first == "--record" ? request->recordPath : request->viewPath) = argv[2];
         return std::nullopt;
     }
     return Unexpected(argv[1]);
@@ -90,19 +101,39 @@ std::unique_ptr<RecordFile> CreateRecordFileOrSay(const std::string& path) {
     return file;
 }
 
+// The record is read before any window opens, so that a file that is not a
+// record is named, with its line and reason, where the one who asked sees it.
+std::unique_ptr<panel::RecordedRun> LoadRecordOrSay(const std::string& path) {
+    auto loaded = panel::LoadRecordedRun(path);
+    if (const auto* fault = std::get_if<std::string>(&loaded)) {
+        [[maybe_unused]] const bool said =
+            platform::SayOnCommandLine("tarvex: " + *fault + "\n", platform::AnswerKind::Error);
+        return nullptr;
+    }
+    return std::move(std::get<std::unique_ptr<panel::RecordedRun>>(loaded));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string recordPath;
-    if (const std::optional<int> exitCode = AnswerArguments(argc, argv, &recordPath)) {
+    WindowRequest request;
+    if (const std::optional<int> exitCode = AnswerArguments(argc, argv, &request)) {
         return *exitCode;
     }
-    if (!recordPath.empty()) {
-        std::unique_ptr<RecordFile> file = CreateRecordFileOrSay(recordPath);
+    if (!request.viewPath.empty()) {
+        std::unique_ptr<panel::RecordedRun> run = LoadRecordOrSay(request.viewPath);
+        if (!run) {
+            return 1;
+        }
+        std::string title = panel::RecordedRunTitle(request.viewPath, *run);
+        theApp.ViewRecord(std::move(run), std::move(title));
+    }
+    if (!request.recordPath.empty()) {
+        std::unique_ptr<RecordFile> file = CreateRecordFileOrSay(request.recordPath);
         if (!file) {
             return 1;
         }
-        theApp.RecordFromStart(std::move(file), recordPath);
+        theApp.RecordFromStart(std::move(file), request.recordPath);
     }
     RegisterPanelResources();
     return AfxWinMain(argc, argv);

@@ -13,6 +13,8 @@ inline constexpr unsigned IDM_RECORD_START = 0x0110;
 inline constexpr unsigned IDM_RECORD_STOP = 0x0120;
 // System-menu command of the Trends entry, also sent by its shortcut Ctrl+T.
 inline constexpr unsigned IDM_TRENDS = 0x0020;
+// System-menu command that opens a record in a trend window of its own.
+inline constexpr unsigned IDM_OPEN_RECORD = 0x0040;
 // Command of the keyboard Stop (panel::kStopKey), from the panel's shortcuts.
 inline constexpr unsigned IDM_KEYBOARD_STOP = 0x0030;
 

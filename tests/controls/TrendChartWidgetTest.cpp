@@ -8,11 +8,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string_view>
 
 #include "controls/CTrendChart.h"
 #include "platform/ui/Afx.h"
+#include "tests/support/Input.h"
 
 using namespace tarvex;
 
@@ -44,8 +46,8 @@ class ChartHost : public CDialog {
             t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
             t.caption = "Chart host";
             t.fontFace = "MS Shell Dlg";
-            t.items = {
-                {"Static", "", kChartId, 0, 0, 10, 10, WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 0}};
+            t.items = {{"Static", "", kChartId, 0, 0, 10, 10,
+                        WS_CHILD | WS_VISIBLE | SS_BLACKFRAME | SS_NOTIFY, 0}};
             return t;
         }();
         return tmpl;
@@ -169,6 +171,123 @@ TEST(TrendChartPixels, AnEmptyHistoryDrawsTheStripsWithoutCurves) {
             EXPECT_EQ(image.pixel(plot.left + 5, plot.top + 5) & 0xFFFFFF,
                       Rgb(kTrendPlotBackground) & 0xFFFFFF);
         }
+    });
+}
+
+// ---- The pointer: cursor, zoom, pan -------------------------------------------------
+
+// A run of 0 .. 10 s at 10 frames a second: rpm 30000 + 50 a frame, the
+// engine Running from 4 s on.
+TrendHistory TenSeconds() {
+    TrendHistory history(2.0);
+    for (int i = 0; i <= 100; ++i) {
+        history.AppendFrame(i * 0.1, Frame(30000 + i * 50, 500, i >= 40 ? 1 : 0));
+    }
+    return history;
+}
+
+// The x of time t on the chart as it stands.
+int XOf(const CTrendChart& chart, double t) {
+    const Rect plot = PlanTrendLayout(1024, 600).strips[0].plot;
+    return TimeToX(t, chart.Window(), plot.left, plot.right - plot.left);
+}
+
+TEST(TrendChartPointer, TheCursorReadsEachCurveAndTheStateAtTheMomentUnderIt) {
+    const TrendHistory history = TenSeconds();
+    RunInChartHost([&](ChartHost& host) {
+        CTrendChart& chart = host.m_chart;
+        chart.SetHistory(&history, kStates);
+        chart.SetWallClock(
+            [](double t) { return "wall " + std::to_string(static_cast<int>(std::lround(t))); });
+        chart.SetSpan(TrendSpan::Seconds30);
+        chart.SetNow(10);
+        EXPECT_EQ(chart.CursorText(), "");
+        // The pointer comes in first: Qt makes the first move an enter.
+        tarvex::test::Move(chart, QPoint(10, 10));
+        QTest::qWait(20);
+        struct Case {
+            double t;
+            std::string expected;
+        };
+        const auto startsWith = [&](const std::string& expected) {
+            return chart.CursorText().compare(0, expected.size(), expected) == 0;
+        };
+        // Error code 0 is named by the owner's table; none was given here.
+        for (const Case& c : {Case{5.0, "0:05.0  wall 5  Running  error 0  RPM 32500 rpm"},
+                              Case{2.0, "0:02.0  wall 2  Stop  error 0  RPM 31000 rpm"}}) {
+            tarvex::test::Move(chart, QPoint(XOf(chart, c.t), 100));
+            // A pixel column is 30 ms here: the nearest sample is the frame at t.
+            EXPECT_TRUE(tarvex::test::WaitUntil([&] { return startsWith(c.expected); }))
+                << chart.CursorText();
+        }
+        EXPECT_NE(chart.CursorText().find("Temperature 500 C"), std::string::npos)
+            << chart.CursorText();
+        EXPECT_NE(chart.CursorText().find("Throttle commanded 50.0 % reported 40 %"),
+                  std::string::npos)
+            << chart.CursorText();
+        // Before the run there is nothing to read.
+        tarvex::test::Move(chart, QPoint(XOf(chart, -5), 100));
+        EXPECT_TRUE(tarvex::test::WaitUntil([&] {
+            return chart.CursorText().find("RPM -- rpm") != std::string::npos;
+        })) << chart.CursorText();
+        tarvex::test::Leave(chart);
+        EXPECT_EQ(chart.CursorText(), "") << "off the chart, no cursor";
+    });
+}
+
+TEST(TrendChartPointer, TheWheelZoomsAboutThePointerAndStopsFollowing) {
+    const TrendHistory history = TenSeconds();
+    RunInChartHost([&](ChartHost& host) {
+        CTrendChart& chart = host.m_chart;
+        chart.SetHistory(&history, kStates);
+        chart.SetSpan(TrendSpan::Seconds30);
+        chart.SetNow(10);
+        const TimeWindow before = chart.Window();
+        const Rect plot = PlanTrendLayout(1024, 600).strips[0].plot;
+        const double centre =
+            XToTime(tarvex::test::Centre(chart).x(), before, plot.left, plot.right - plot.left);
+        tarvex::test::Wheel(chart, 120);
+        const TimeWindow zoomed = chart.Window();
+        EXPECT_FALSE(chart.Following());
+        EXPECT_NEAR(zoomed.t1 - zoomed.t0, 0.8 * (before.t1 - before.t0), 1e-6)
+            << "one notch narrows to four fifths";
+        const double after =
+            XToTime(tarvex::test::Centre(chart).x(), zoomed, plot.left, plot.right - plot.left);
+        EXPECT_NEAR(after, centre, 0.05) << "the moment under the pointer stays under it";
+        chart.SetNow(20);
+        EXPECT_DOUBLE_EQ(chart.Window().t1, zoomed.t1) << "a zoomed window does not follow";
+        const QImage image = chart.RenderClient();
+        EXPECT_FALSE(image.isNull());
+        chart.SetSpan(TrendSpan::Seconds30);
+        EXPECT_TRUE(chart.Following());
+        EXPECT_DOUBLE_EQ(chart.Window().t1, 20) << "choosing a span follows the present again";
+    });
+}
+
+TEST(TrendChartPointer, ADragPansAndADoubleClickShowsTheWholeRun) {
+    const TrendHistory history = TenSeconds();
+    RunInChartHost([&](ChartHost& host) {
+        CTrendChart& chart = host.m_chart;
+        chart.SetHistory(&history, kStates);
+        chart.SetSpan(TrendSpan::Seconds30);
+        chart.SetNow(100);  // a run of 100 s, 30 s shown
+        const TimeWindow before = chart.Window();
+        const Rect plot = PlanTrendLayout(1024, 600).strips[0].plot;
+        const double perPixel = (before.t1 - before.t0) / (plot.right - plot.left);
+        tarvex::test::Press(chart, QPoint(500, 200));
+        tarvex::test::Move(chart, QPoint(600, 200));
+        EXPECT_TRUE(tarvex::test::WaitUntil([&] { return !chart.Following(); }));
+        tarvex::test::Release(chart, QPoint(600, 200));
+        const TimeWindow panned = chart.Window();
+        EXPECT_FALSE(chart.Following());
+        EXPECT_NEAR(panned.t0, before.t0 - 100 * perPixel, 1e-6) << "dragged right: earlier";
+        EXPECT_NEAR(panned.t1 - panned.t0, before.t1 - before.t0, 1e-9);
+        tarvex::test::Move(chart, QPoint(700, 200));
+        QTest::qWait(50);
+        EXPECT_DOUBLE_EQ(chart.Window().t0, panned.t0) << "released: moving no longer pans";
+        QTest::mouseDClick(chart.GetWidget(), Qt::LeftButton, {}, QPoint(500, 200));
+        EXPECT_DOUBLE_EQ(chart.Window().t0, 0);
+        EXPECT_DOUBLE_EQ(chart.Window().t1, 100);
     });
 }
 

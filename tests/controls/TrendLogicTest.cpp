@@ -128,6 +128,67 @@ TEST(TrendHistory, KeepsTheLatestMarksUpToItsCapacity) {
     EXPECT_EQ(history.StateMarks().front().t, 10.0);
 }
 
+TEST(TrendHistory, AFieldNotYetReportedAddsNoSampleAndNoMark) {
+    TrendHistory history(2.0);
+    TrendFrame frame;
+    frame.rpm = 1000;
+    frame.hasStatus = false;
+    frame.hasVoltage = false;
+    frame.hasThrottle = false;
+    history.AppendFrame(0.0, frame);  // only the speed is known
+    frame.hasVoltage = true;
+    frame.pumpVolts = 1.5;
+    history.AppendFrame(0.1, frame);
+    frame.hasStatus = true;
+    frame.engineState = 3;
+    frame.errorCode = 7;
+    frame.temperatureC = 300;
+    history.AppendFrame(0.2, frame);
+    const auto firstTime = [&](TrendCurve curve) {
+        const std::vector<TrendPoint> points = history.Curve(curve).Points(0, 1);
+        return points.empty() ? -1.0 : points.front().t;
+    };
+    EXPECT_EQ(firstTime(TrendCurve::Rpm), 0.0);
+    EXPECT_EQ(firstTime(TrendCurve::ThrottleCommanded), 0.0) << "the panel's own";
+    EXPECT_EQ(firstTime(TrendCurve::PumpVoltage), 0.1);
+    EXPECT_EQ(firstTime(TrendCurve::Temperature), 0.2) << "no zero before the first report";
+    EXPECT_EQ(firstTime(TrendCurve::ThrottleReported), -1.0);
+    ASSERT_EQ(history.StateMarks().size(), 1u) << "no Stop mark before the first report";
+    EXPECT_EQ(history.StateMarks().front().t, 0.2);
+    EXPECT_EQ(history.StateMarks().front().state, 3u);
+    ASSERT_EQ(history.ErrorMarks().size(), 1u);
+    EXPECT_EQ(history.ErrorMarks().front().state, 7u);
+}
+
+TEST(TrendHistory, ARecordedRunKeepsEverySampleAndEveryChange) {
+    constexpr std::size_t kRows = 100000;
+    TrendHistory history(2.0, kRows, kRows);
+    TrendFrame frame;
+    for (std::size_t i = 0; i < kRows; ++i) {
+        frame.rpm = static_cast<double>(i);
+        frame.engineState = static_cast<std::uint32_t>(i % 2);
+        history.AppendFrame(static_cast<double>(i) * 0.01, frame);
+    }
+    const std::vector<TrendPoint> early = history.Curve(TrendCurve::Rpm).Points(1.0, 1.05);
+    ASSERT_EQ(early.size(), 6u) << "single samples at the start of a long run";
+    EXPECT_EQ(early.front().lo, 100.0F);
+    // For a chart 800 columns wide the whole run comes as buckets that keep
+    // the extremes (2000 of 0.5 s); 1200 columns would get fewer than 2 a
+    // column, and every sample.
+    const TrendSeries& rpm = history.Curve(TrendCurve::Rpm);
+    EXPECT_EQ(rpm.Points(0, 1000, 1200).size(), kRows);
+    EXPECT_EQ(rpm.Points(0, 1000, 0).size(), kRows);
+    EXPECT_EQ(rpm.Points(0, 10, 800).size(), 1001u) << "a short window: samples";
+    const std::vector<TrendPoint> whole = rpm.Points(0, 1000, 800);
+    EXPECT_EQ(whole.size(), 2000u);
+    double lo = 0;
+    double hi = 0;
+    ASSERT_TRUE(ValueRange(whole, lo, hi));
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, static_cast<double>(kRows - 1));
+    EXPECT_EQ(history.StateMarks().size(), kRows);
+}
+
 // ---- Spans, scales, ticks --------------------------------------------------------------
 
 TEST(TrendSpans, WindowsEndNowAndTheWholeRunStartsAtTheFirstFrame) {

@@ -44,7 +44,7 @@ echo "ok: --version on standard output: '$version'"
 
 run "$work/help.out" "$work/help.err" --help
 [[ $status -eq 0 ]] || fail "--help ended with $status"
-grep -q '^Usage: tarvex \[--help | --version | --record FILE\]' "$work/help.out" ||
+grep -q '^Usage: tarvex \[--help | --version | --record FILE | --view FILE\]' "$work/help.out" ||
     fail "--help printed: $(cat "$work/help.out")"
 echo "ok: --help on standard output"
 

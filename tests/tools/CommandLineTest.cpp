@@ -93,10 +93,15 @@ constexpr bool kStart = false;
 
 #ifdef TARVEX_PATH
 TEST(PanelCommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
-    const std::string usage = "Usage: tarvex [--help | --version | --record FILE]\n";
+    const std::string usage = "Usage: tarvex [--help | --version | --record FILE | --view FILE]\n";
     TempFolder runtime;
     const std::string existing = runtime.Path() + "/run.csv";
     ASSERT_EQ(::mkdir(existing.c_str(), 0700), 0);
+    const std::string notRecord = runtime.Path() + "/notes.csv";
+    {
+        std::ofstream notes(notRecord);
+        notes << "hello\n";
+    }
     Check(
         TARVEX_PATH,
         {
@@ -128,6 +133,19 @@ TEST(PanelCommandLine, AnswersHelpAndVersionAndRefusesEverythingElse) {
              "tarvex: Cannot record to " + runtime.Path() +
                  "/no/such/folder.csv: No such file or directory\n",
              kExact},
+            // A file that is not a record is named with its line before any window.
+            {{"--view"}, 2, "", "tarvex: --view needs the name of a record file\n" + usage, kStart},
+            {{"--view", existing + "/none.csv"},
+             1,
+             "",
+             "tarvex: " + existing + "/none.csv: cannot be opened\n",
+             kExact},
+            {{"--view", notRecord},
+             1,
+             "",
+             "tarvex: " + notRecord + " line 1: not a Tarvex record (the header line differs)\n",
+             kExact},
+            {{"--view", "a.csv", "b.csv"}, 2, "", "tarvex: unexpected argument 'b.csv'\n", kStart},
             {{"--version"}, 0, "tarvex " TARVEX_VERSION "\n", "", kExact},
             {{"--bogus"}, 2, "", "tarvex: unexpected argument '--bogus'\n" + usage, kStart},
             {{"--help", "--version"}, 2, "", "tarvex: unexpected argument '--version'\n", kStart},
@@ -218,7 +236,11 @@ TEST(EcuSimCommandLine, NamesTheValueItRefusesAndPublishesNothing) {
              "tarvex-ecusim: --hangup-after 1e10: must be a number of seconds from 0 to "
              "1000000000\n",
              kExact},
-            {{"--name", "../x"}, 2, "", std::string("tarvex-ecusim: --name ../x: ") + kName, kExact},
+            {{"--name", "../x"},
+             2,
+             "",
+             std::string("tarvex-ecusim: --name ../x: ") + kName,
+             kExact},
             // The publishers' own files begin with '.'.
             {{"--name", ".SIM0.lock"},
              2,
