@@ -201,16 +201,39 @@ void LoseLineLocked(Owner& panel) {
     }
 }
 
+// When a read returned, on both clocks: its frames' times are reckoned back
+// from it.
+struct ReadTime {
+    std::chrono::steady_clock::time_point steady = std::chrono::steady_clock::now();
+    std::chrono::system_clock::time_point utc = std::chrono::system_clock::now();
+};
+
 // Right after the record accepted a frame: an owner that records the run
 // (one with a frame tap, record/FrameTap.h) gets the record as it stands now,
-// with the frame's type, which the window still holds.
+// with the frame's type, which the window still holds, and how many bytes of
+// the read came after it.
 template <LinkOwner Owner>
-void TapFrame(Owner& panel) {
-    if constexpr (requires { panel.m_frameTap.Add(panel.m_link, std::uint8_t{}); }) {
+void TapFrame(Owner& panel, const ReadTime& read, std::size_t bytesAfter) {
+    if constexpr (requires {
+                      panel.m_frameTap.Add(panel.m_link, std::uint8_t{}, read.steady, read.utc,
+                                           bytesAfter);
+                  }) {
         if (panel.m_frameTap.IsOpen()) {
             panel.m_frameTap.Add(
-                panel.m_link, static_cast<std::uint8_t>(panel.m_link.rxWindow[0] & kFrameTypeMask));
+                panel.m_link, static_cast<std::uint8_t>(panel.m_link.rxWindow[0] & kFrameTypeMask),
+                read.steady, read.utc, bytesAfter);
         }
+    }
+}
+
+// Right after the tick wrote its command frames: the recording learns what
+// the panel sends from now on.
+template <LinkOwner Owner>
+void NoteCommandsSent(Owner& panel, const std::uint8_t* frames, std::size_t count) {
+    if constexpr (requires {
+                      panel.m_frameTap.NoteSent(std::chrono::steady_clock::now(), frames, count);
+                  }) {
+        panel.m_frameTap.NoteSent(std::chrono::steady_clock::now(), frames, count);
     }
 }
 
@@ -257,11 +280,12 @@ template <LinkOwner Owner>
                 LoseLineLocked(panel);
                 return PollEnd::PortGone;
             }
+            const ReadTime read;
             const std::size_t delivered = panel.m_ovRead.transferred;
             for (std::size_t i = 0; i < delivered; ++i) {
                 if (panel.m_link.FeedByte(buffer[i]) != 0) {
                     ++frames;
-                    TapFrame(panel);
+                    TapFrame(panel, read, delivered - 1 - i);
                 }
             }
         }
@@ -373,7 +397,9 @@ void TransmitTick(Owner& panel) {
         return;
     }
     if (SerialPort* port = panel.m_hPort.Get()) {
-        [[maybe_unused]] const bool written = port->Write(start, count, panel.m_ovWrite);
+        if (port->Write(start, count, panel.m_ovWrite)) {
+            link_detail::NoteCommandsSent(panel, start, count);
+        }
     }
 }
 

@@ -51,8 +51,9 @@ void CTarvexDlg::RefreshLinkStatus() {
     const link_status::Clock::time_point now = link_status::Clock::now();
     const link_status::Snapshot status = m_linkStatus.Read();
     if (CWnd* line = GetDlgItem(IDC_LINK_STATUS)) {
-        const std::string text = link_status::StatusText(
-            m_cbPort.GetCount() == 0, panel::ShortenedInTheMiddle(m_strPortName.str()), status, now);
+        const std::string text =
+            link_status::StatusText(m_cbPort.GetCount() == 0,
+                                    panel::ShortenedInTheMiddle(m_strPortName.str()), status, now);
         CString shown;
         line->GetWindowText(shown);
         if (shown.str() != text) {
@@ -79,10 +80,17 @@ void CTarvexDlg::RefreshLinkStatus() {
 
 HBRUSH CTarvexDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
     HBRUSH brush = CDialog::OnCtlColor(dc, control, kind);
-    if (!m_bTelemetryStale || dc == nullptr || control == nullptr) {
+    if (dc == nullptr || control == nullptr) {
         return brush;
     }
     const int id = control->GetDlgCtrlID();
+    if (id == IDC_RECORD_MARK) {
+        dc->SetTextColor(panel::kRecordMarkText);
+        return brush;
+    }
+    if (!m_bTelemetryStale) {
+        return brush;
+    }
     if (IsTelemetryReadout(id)) {
         dc->SetTextColor(panel::kStaleText);
     } else if (id == IDC_LINK_STATUS) {

@@ -33,7 +33,8 @@ inline constexpr std::chrono::nanoseconds kLineByteTime{11LL * 1'000'000'000LL /
 
 struct TappedFrame {
     TelemetrySample sample;  // its utc: when the frame's last byte arrived
-    std::chrono::steady_clock::time_point received;  // the same moment, for the time since the start
+    std::chrono::steady_clock::time_point
+        received;                   // the same moment, for the time since the start
     std::uint8_t modeCmd = 0;       // what the last mode frame sent before then said
     std::uint16_t throttleCmd = 0;  // (0 and 0 when none had been sent)
 };
@@ -59,8 +60,8 @@ class FrameTap {
     // whose last byte was followed by `bytesAfter` more in the read made at
     // `readSteady` (the same moment on the system clock: `readUtc`). Times
     // never go back from one frame to the next.
-    void Add(const EcuLink& link, std::uint8_t frameType, SteadyTime readSteady,
-             SystemTime readUtc, std::size_t bytesAfter);
+    void Add(const EcuLink& link, std::uint8_t frameType, SteadyTime readSteady, SystemTime readUtc,
+             std::size_t bytesAfter);
 
     // The transmit tick, right after it wrote `count` bytes of command
     // frames: a mode frame among them is what the panel sends from now on.

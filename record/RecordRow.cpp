@@ -62,10 +62,25 @@ constexpr std::array<Column, 19> kColumns = {{
 // kColumns; 0 for the columns every row has (its time, its type, the speed
 // that every frame carries, the panel's commands).
 constexpr std::array<std::uint8_t, kColumns.size()> kCarriedBy = {
-    0, 0, wire::kStatusFrame, wire::kStatusFrame, 0, wire::kStatusFrame,
-    wire::kVoltageFrame, wire::kVoltageFrame, wire::kVoltageFrame, wire::kThrottleFrame,
-    wire::kStatusFrame, wire::kLimitsFrame, wire::kLimitsFrame, wire::kSettingsFrame,
-    wire::kSettingsFrame, wire::kCurrentFrame, wire::kLimitsFrame, 0, 0,
+    0,
+    0,
+    wire::kStatusFrame,
+    wire::kStatusFrame,
+    0,
+    wire::kStatusFrame,
+    wire::kVoltageFrame,
+    wire::kVoltageFrame,
+    wire::kVoltageFrame,
+    wire::kThrottleFrame,
+    wire::kStatusFrame,
+    wire::kLimitsFrame,
+    wire::kLimitsFrame,
+    wire::kSettingsFrame,
+    wire::kSettingsFrame,
+    wire::kCurrentFrame,
+    wire::kLimitsFrame,
+    0,
+    0,
 };
 
 // Whether the row holds a value for column `index`.

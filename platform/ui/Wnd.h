@@ -161,7 +161,6 @@ class CWnd : public CCmdTarget {
     // Called once a window has been attached by SubclassWindow.
     virtual void PreSubclassWindow() {}
 
-
     DECLARE_MESSAGE_MAP()
 
   private:

@@ -69,7 +69,7 @@ class PosixRecordFile final : public RecordFile {
                                                        : FilePlace::UnderItsName;
         }
         return named.st_dev == own.st_dev && named.st_ino == own.st_ino ? FilePlace::UnderItsName
-                                                                         : FilePlace::Renamed;
+                                                                        : FilePlace::Renamed;
     }
 
   private:

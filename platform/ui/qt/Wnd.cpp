@@ -417,7 +417,8 @@ UINT CMenu::EnableMenuItem(UINT item, UINT enable) {
         return static_cast<UINT>(-1);
     }
     const UINT previous = found->flags & (MF_GRAYED | MF_DISABLED);
-    found->flags = (found->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    found->flags =
+        (found->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
     return previous;
 }
 
