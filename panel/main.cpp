@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "TarvexVersion.h"
 #include "panel/Recording.h"
 #include "panel/TarvexApp.h"
 #include "panel/resources/PanelResources.h"
+#include "platform/sys/CommandLineArguments.h"
 #include "platform/sys/RecordFile.h"
 #include "platform/sys/SystemError.h"
 #include "platform/ui/CommandLineAnswer.h"
@@ -43,36 +45,37 @@ int WrongUse(std::string_view what) {
     return 2;
 }
 
-int Unexpected(const char* argument) {
-    return WrongUse("unexpected argument '" + std::string(argument) + "'");
+int Unexpected(const std::string& argument) {
+    return WrongUse("unexpected argument '" + argument + "'");
 }
 
 // The panel answers --help (-h) and --version, and takes --record FILE.
 // Returns the exit code when the program is done, nothing when the panel is
 // to start (with *recordPath set for --record). The arguments never reach
-// the framework's backend.
-std::optional<int> AnswerArguments(int argc, char** argv, std::string* recordPath) {
-    if (argc <= 1) {
+// the framework's backend. The arguments are UTF-8 on every system.
+std::optional<int> AnswerArguments(const std::vector<std::string>& arguments,
+                                   std::string* recordPath) {
+    if (arguments.size() <= 1) {
         return std::nullopt;
     }
-    const std::string_view first = argv[1];
+    const std::string_view first = arguments[1];
     if (first == "--help" || first == "-h" || first == "--version") {
-        if (argc > 2) {
-            return Unexpected(argv[2]);
+        if (arguments.size() > 2) {
+            return Unexpected(arguments[2]);
         }
         return Answer(first == "--version" ? "tarvex " TARVEX_VERSION "\n" : kUsage);
     }
     if (first == "--record") {
-        if (argc < 3 || argv[2][0] == '\0') {
+        if (arguments.size() < 3 || arguments[2].empty()) {
             return WrongUse("--record needs the name of a new file");
         }
-        if (argc > 3) {
-            return Unexpected(argv[3]);
+        if (arguments.size() > 3) {
+            return Unexpected(arguments[3]);
         }
-        *recordPath = argv[2];
+        *recordPath = arguments[2];
         return std::nullopt;
     }
-    return Unexpected(argv[1]);
+    return Unexpected(arguments[1]);
 }
 
 // The record file is created before the window opens, so that a name that
@@ -94,7 +97,8 @@ std::unique_ptr<RecordFile> CreateRecordFileOrSay(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::string recordPath;
-    if (const std::optional<int> exitCode = AnswerArguments(argc, argv, &recordPath)) {
+    if (const std::optional<int> exitCode =
+            AnswerArguments(CommandLineArguments(argc, argv), &recordPath)) {
         return *exitCode;
     }
     if (!recordPath.empty()) {
