@@ -122,7 +122,8 @@ TEST(PanelLayout, EveryChildIsScaledEdgeByEdgeHiddenOnesAndListsIncluded) {
         SendSize(panel, SIZE_RESTORED, w, h);
         const std::vector<Child> after = Children(panel);
         ASSERT_EQ(before.size(), after.size());
-        ASSERT_EQ(before.size(), 47U);  // 30 controls, 16 labels and the status line
+        // 30 controls, 16 labels, the status line and the recording's mark
+        ASSERT_EQ(before.size(), 48U);
         for (std::size_t i = 0; i < before.size(); ++i) {
             const CRect& b = before[i].rect;
             const CRect want(b.left * w / pw, b.top * h / ph, b.right * w / pw, b.bottom * h / ph);
