@@ -3,7 +3,9 @@
 // panel provides exactly this; tests provide a small owner of their own.
 #pragma once
 
+#include <chrono>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,12 +80,16 @@ concept IdentifiesItsOwnAdapters = requires(T& owner, const std::string& name) {
     { owner.IdentifyAdapterForLink(name) } -> std::same_as<std::optional<std::string>>;
 };
 
-// Records the run: each accepted frame is handed, with its type, to the
-// owner's frame tap (record/FrameTap.h) while the tap is open.
+// Records the run: each accepted frame is handed, with its type and the time
+// of its read, to the owner's frame tap (record/FrameTap.h) while the tap is
+// open, and every command frame written is noted there.
 template <typename T>
-concept RecordsFrames = requires(T& owner, std::uint8_t type) {
+concept RecordsFrames = requires(T& owner, std::uint8_t type, std::size_t bytesAfter,
+                                 const std::uint8_t* frames) {
     { owner.m_frameTap.IsOpen() } -> std::same_as<bool>;
-    owner.m_frameTap.Add(owner.m_link, type);
+    owner.m_frameTap.Add(owner.m_link, type, std::chrono::steady_clock::now(),
+                         std::chrono::system_clock::now(), bytesAfter);
+    owner.m_frameTap.NoteSent(std::chrono::steady_clock::now(), frames, bytesAfter);
 };
 
 }  // namespace tarvex

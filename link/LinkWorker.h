@@ -231,15 +231,33 @@ void LoseLineLocked(Owner& panel) {
     }
 }
 
+// When a read returned, on both clocks: its frames' times are reckoned back
+// from it.
+struct ReadTime {
+    std::chrono::steady_clock::time_point steady = std::chrono::steady_clock::now();
+    std::chrono::system_clock::time_point utc = std::chrono::system_clock::now();
+};
+
 // Right after the link record accepted a frame: an owner that records the run
 // (RecordsFrames, link/LinkOwner.h) gets the link record as it stands now,
-// with the type of the frame just accepted.
+// with the type of the frame just accepted and how many bytes of the read
+// came after it.
 template <LinkOwner Owner>
-void TapFrame(Owner& panel) {
+void TapFrame(Owner& panel, const ReadTime& read, std::size_t bytesAfter) {
     if constexpr (RecordsFrames<Owner>) {
         if (panel.m_frameTap.IsOpen()) {
-            panel.m_frameTap.Add(panel.m_link, panel.m_link.AcceptedFrameType());
+            panel.m_frameTap.Add(panel.m_link, panel.m_link.AcceptedFrameType(), read.steady,
+                                 read.utc, bytesAfter);
         }
+    }
+}
+
+// Right after the tick wrote its command frames: the recording learns what
+// the panel sends from now on.
+template <LinkOwner Owner>
+void NoteCommandsSent(Owner& panel, const std::uint8_t* frames, std::size_t count) {
+    if constexpr (RecordsFrames<Owner>) {
+        panel.m_frameTap.NoteSent(std::chrono::steady_clock::now(), frames, count);
     }
 }
 
@@ -290,11 +308,12 @@ template <LinkOwner Owner>
                 LoseLineLocked(panel);
                 return PollEnd::PortGone;
             }
+            const ReadTime read;
             const std::size_t delivered = panel.m_ovRead.transferred;
             for (std::size_t i = 0; i < delivered; ++i) {
                 if (panel.m_link.FeedByte(buffer[i]) != 0) {
                     ++frames;
-                    TapFrame(panel);
+                    TapFrame(panel, read, delivered - 1 - i);
                 }
             }
         }
@@ -409,7 +428,9 @@ void TransmitTick(Owner& panel) {
         return;
     }
     if (SerialPort* port = panel.m_hPort.Get()) {
-        [[maybe_unused]] const bool written = port->Write(start, count, panel.m_ovWrite);
+        if (port->Write(start, count, panel.m_ovWrite)) {
+            link_detail::NoteCommandsSent(panel, start, count);
+        }
     }
 }
 

@@ -119,8 +119,10 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
             child->MoveWindow(place->left, place->top, place->right - place->left,
                               place->bottom - place->top, FALSE);
         }
-        // The status line gets a font of its own below, sized to its texts.
-        if (TakesPanelFont(className) && child->GetDlgCtrlID() != IDC_LINK_STATUS) {
+        // The status line and the recording's mark get fonts of their own
+        // below, sized to their texts and boxes.
+        if (TakesPanelFont(className) && child->GetDlgCtrlID() != IDC_LINK_STATUS &&
+            child->GetDlgCtrlID() != IDC_RECORD_MARK) {
             child->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), 0);
         }
     }
@@ -130,5 +132,6 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     KeepStatusLineBelowPortList();
     // The status line's text must fit its new rectangle.
     FitStatusFont();
+    FitRecordMarkFont();
     Invalidate(TRUE);
 }

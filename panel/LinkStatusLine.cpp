@@ -80,10 +80,17 @@ void CTarvexDlg::RefreshLinkStatus() {
 
 HBRUSH CTarvexDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
     HBRUSH brush = CDialog::OnCtlColor(dc, control, kind);
-    if (!m_bTelemetryStale || dc == nullptr || control == nullptr) {
+    if (dc == nullptr || control == nullptr) {
         return brush;
     }
     const int id = control->GetDlgCtrlID();
+    if (id == IDC_RECORD_MARK) {
+        dc->SetTextColor(panel::kRecordMarkText);
+        return brush;
+    }
+    if (!m_bTelemetryStale) {
+        return brush;
+    }
     if (IsTelemetryReadout(id)) {
         dc->SetTextColor(panel::kStaleText);
     } else if (id == IDC_LINK_STATUS) {

@@ -23,6 +23,8 @@ inline constexpr COLORREF kTileIdle = 0xB4B4B4;      // RGB(180, 180, 180)
 inline constexpr COLORREF kStaleText = 0x808080;  // RGB(128, 128, 128)
 // Text of the status line while telemetry is not live.
 inline constexpr COLORREF kLinkNotLiveText = 0x0000C8;  // RGB(200, 0, 0)
+// The mark of a recording under way.
+inline constexpr COLORREF kRecordMarkText = 0x0000C8;  // RGB(200, 0, 0)
 
 // The largest value in [lowest, highest] for which `fits` holds, where `fits`
 // holds for every value below one that fits (a font height and whether the

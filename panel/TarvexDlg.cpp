@@ -73,6 +73,7 @@ BEGIN_MESSAGE_MAP(CTarvexDlg, CDialog)
     ON_MESSAGE(WM_ECU_UPDATE, &CTarvexDlg::OnEcuUpdate)
     ON_MESSAGE(WM_LINK_STATUS, &CTarvexDlg::OnLinkStatus)
     ON_MESSAGE(WM_LINK_NEW_CONTROLLER, &CTarvexDlg::OnNewController)
+    ON_MESSAGE(WM_RECORDING_ENDED, &CTarvexDlg::OnRecordingEnded)
     ON_WM_CTLCOLOR()
     ON_CBN_SELCHANGE(IDC_PORT, &CTarvexDlg::OnPortChange)
     ON_CBN_CLOSEUP(IDC_PORT, &CTarvexDlg::OnPortChange)
@@ -167,6 +168,7 @@ BOOL CTarvexDlg::OnInitDialog() {
     if (m_pendingRecordFile) {
         StartRecording(std::move(m_pendingRecordFile), std::move(m_strPendingRecordPath));
     }
+    ShowRecordingState();
 
     ShowWindow(SW_SHOWMAXIMIZED);
     return TRUE;
@@ -216,7 +218,8 @@ void CTarvexDlg::OnDestroy() {
     // Nothing of the link acts after this returns: the worker honours the
     // stop at every pause and port call, and the wait ends with its thread.
     m_worker.Stop();
-    StopRecording();
+    // The link is closed: no tick waits for the writers any more.
+    FinishRecordingsAtClose();
 }
 
 // Only the current controller's own report counts: a state read from a port

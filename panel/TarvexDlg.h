@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,10 +24,15 @@
 #include "platform/ui/Afx.h"
 #include "protocol/EcuLink.h"
 #include "record/FrameTap.h"
+#include "record/RecordWriter.h"
 
 namespace tarvex::panel {
 class Recording;
 }
+
+// Posted by a recording's writer thread once it has ended; wParam is the
+// recording's number.
+inline constexpr UINT WM_RECORDING_ENDED = WM_USER + 4;
 
 class CTarvexDlg : public CDialog {
   public:
@@ -56,7 +62,9 @@ class CTarvexDlg : public CDialog {
     // opens, the file is recorded into from the start.
     void RecordFromStart(std::unique_ptr<tarvex::RecordFile> file, std::string path);
     void StartRecording(std::unique_ptr<tarvex::RecordFile> file, std::string path);
-    // Ends the recording under way, if any, and tells how it ended.
+    // Ends the recording under way, if any, and returns at once: its writer
+    // finishes on its own thread, and the title tells how it ended when it
+    // has (WM_RECORDING_ENDED).
     void StopRecording();
     [[nodiscard]] bool IsRecording() const noexcept { return m_recording != nullptr; }
 
@@ -117,6 +125,13 @@ class CTarvexDlg : public CDialog {
     // one asked for on the command line until the window opens.
     tarvex::record::FrameTap m_frameTap;
     std::unique_ptr<tarvex::panel::Recording> m_recording;
+    // Recordings stopped whose writers have not told their end yet, by their
+    // number, and the number of the one under way.
+    std::map<WPARAM, std::unique_ptr<tarvex::panel::Recording>> m_endingRecordings;
+    WPARAM m_nRecording = 0;
+    // The writer's queue and flush period for the next recording.
+    tarvex::record::WriterOptions m_recordWriterOptions;
+    CFont m_fontRecordMark;
     std::unique_ptr<tarvex::RecordFile> m_pendingRecordFile;
     std::string m_strPendingRecordPath;
     // The trend window and the history it draws (Trends.cpp).
@@ -150,6 +165,8 @@ class CTarvexDlg : public CDialog {
 
     // Telemetry and the operator's commands.
     LRESULT OnEcuUpdate(WPARAM wParam, LPARAM lParam);
+    // A recording's writer has ended (wParam: the recording's number).
+    LRESULT OnRecordingEnded(WPARAM wParam, LPARAM lParam);
     LRESULT OnLinkStatus(WPARAM wParam, LPARAM lParam);
     // The port just opened leads to another controller: lock again for it.
     LRESULT OnNewController(WPARAM wParam, LPARAM lParam);
@@ -196,6 +213,14 @@ class CTarvexDlg : public CDialog {
     bool OnRecordingCommand(UINT id);
     void RecordFrames();
     void ShowRecordingInTitle(const std::string& endText);
+    // The recording under way goes to the ones ending.
+    void LetRecordingEnd();
+    // The mark and the menu's two items as the recording stands.
+    void ShowRecordingState();
+    void FitRecordMarkFont();
+    // At the close: waits for every writer and says on the command line how
+    // each recording ended.
+    void FinishRecordingsAtClose();
     // Gives the status line the largest font, up to the panel's, in which the
     // text it shows fits its rectangle, wrapped; never smaller than
     // panel::SmallestStatusHeight.

@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "TarvexVersion.h"
 #include "panel/RecordedRun.h"
 #include "panel/Recording.h"
 #include "panel/TarvexApp.h"
 #include "panel/resources/PanelResources.h"
+#include "platform/sys/CommandLineArguments.h"
 #include "platform/sys/RecordFile.h"
 #include "platform/sys/SystemError.h"
 #include "platform/ui/CommandLineAnswer.h"
@@ -47,8 +49,8 @@ int WrongUse(std::string_view what) {
     return 2;
 }
 
-int Unexpected(const char* argument) {
-    return WrongUse("unexpected argument '" + std::string(argument) + "'");
+int Unexpected(const std::string& argument) {
+    return WrongUse("unexpected argument '" + argument + "'");
 }
 
 // What the command line asks the window to do.
@@ -60,30 +62,31 @@ struct WindowRequest {
 // The panel answers --help (-h) and --version, and takes --record FILE or
 // --view FILE. Returns the exit code when the program is done, nothing when
 // a window is to open (as *request says). The arguments never reach the
-// framework's backend.
-std::optional<int> AnswerArguments(int argc, char** argv, WindowRequest* request) {
-    if (argc <= 1) {
+// framework's backend. The arguments are UTF-8 on every system.
+std::optional<int> AnswerArguments(const std::vector<std::string>& arguments,
+                                   WindowRequest* request) {
+    if (arguments.size() <= 1) {
         return std::nullopt;
     }
-    const std::string_view first = argv[1];
+    const std::string_view first = arguments[1];
     if (first == "--help" || first == "-h" || first == "--version") {
-        if (argc > 2) {
-            return Unexpected(argv[2]);
+        if (arguments.size() > 2) {
+            return Unexpected(arguments[2]);
         }
         return Answer(first == "--version" ? "tarvex " TARVEX_VERSION "\n" : kUsage);
     }
     if (first == "--record" || first == "--view") {
-        if (argc < 3 || argv[2][0] == '\0') {
+        if (arguments.size() < 3 || arguments[2].empty()) {
             return WrongUse(first == "--record" ? "--record needs the name of a new file"
                                                 : "--view needs the name of a record file");
         }
-        if (argc > 3) {
-            return Unexpected(argv[3]);
+        if (arguments.size() > 3) {
+            return Unexpected(arguments[3]);
         }
-        (first == "--record" ? request->recordPath : request->viewPath) = argv[2];
+        (first == "--record" ? request->recordPath : request->viewPath) = arguments[2];
         return std::nullopt;
     }
-    return Unexpected(argv[1]);
+    return Unexpected(arguments[1]);
 }
 
 // The record file is created before the window opens, so that a name that
@@ -117,7 +120,8 @@ std::unique_ptr<panel::RecordedRun> LoadRecordOrSay(const std::string& path) {
 
 int main(int argc, char** argv) {
     WindowRequest request;
-    if (const std::optional<int> exitCode = AnswerArguments(argc, argv, &request)) {
+    if (const std::optional<int> exitCode =
+            AnswerArguments(CommandLineArguments(argc, argv), &request)) {
         return *exitCode;
     }
     if (!request.viewPath.empty()) {

@@ -51,6 +51,8 @@ inline constexpr int IDC_ENABLE_CTRL = 1034;
 inline constexpr int IDC_UPDATE_RATE = 1035;
 // What the link is doing, under the port list.
 inline constexpr int IDC_LINK_STATUS = 1036;
+// The mark that shows a recording under way, above the port list.
+inline constexpr int IDC_RECORD_MARK = 1037;
 
 // The trend window's controls.
 inline constexpr int IDC_TREND_SPAN = 1100;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "protocol/WireCodes.h"
+
 namespace tarvex {
 
 namespace record {
@@ -55,6 +57,37 @@ constexpr std::array<Column, 19> kColumns = {{
     {"mode_cmd", 0, 0, 3, 1, [](RecordRow& r) -> std::int64_t& { return r.modeCmd; }},
     {"throttle_cmd", 0, 0, 1000, 1, [](RecordRow& r) -> std::int64_t& { return r.throttleCmd; }},
 }};
+
+// The frame type that carries each column's value, in the order of
+// kColumns; 0 for the columns every row has (its time, its type, the speed
+// that every frame carries, the panel's commands).
+constexpr std::array<std::uint8_t, kColumns.size()> kCarriedBy = {
+    0,
+    0,
+    wire::kStatusFrame,
+    wire::kStatusFrame,
+    0,
+    wire::kStatusFrame,
+    wire::kVoltageFrame,
+    wire::kVoltageFrame,
+    wire::kVoltageFrame,
+    wire::kThrottleFrame,
+    wire::kStatusFrame,
+    wire::kLimitsFrame,
+    wire::kLimitsFrame,
+    wire::kSettingsFrame,
+    wire::kSettingsFrame,
+    wire::kCurrentFrame,
+    wire::kLimitsFrame,
+    0,
+    0,
+};
+
+// Whether the row holds a value for column `index`.
+bool HasValue(const RecordRow& row, std::size_t index) {
+    const std::uint8_t type = kCarriedBy[index];
+    return type == 0 || ((row.sample.reportedTypes >> type) & 1U) != 0;
+}
 
 constexpr std::string_view kHeader =
     "utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,power_v,rc_v,throttle_pct,"
@@ -239,6 +272,7 @@ TelemetrySample SampleOf(const EcuLink& link, std::uint8_t frameType, Utc utc) {
     sample.rpmAcc = link.rpmAcc;
     sample.current = link.current;
     sample.protocolVersion = link.protocolVersion;
+    sample.reportedTypes = link.reportedTypes.load();
     return sample;
 }
 
@@ -272,9 +306,11 @@ std::string UtcText(Utc utc) {
 std::string RowLine(const RecordRow& row) {
     std::string line = UtcText(row.sample.utc);
     RecordRow values = row;  // the column table reaches fields through a mutable row
-    for (const Column& column : kColumns) {
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
         line += ',';
-        AppendNumber(line, column.field(values), column.decimals);
+        if (HasValue(row, i)) {
+            AppendNumber(line, kColumns[i].field(values), kColumns[i].decimals);
+        }
     }
     line += '\n';
     return line;

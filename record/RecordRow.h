@@ -21,6 +21,8 @@ namespace record {
 
 using Utc = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
 
+inline constexpr std::uint16_t kAllTypesReported = 0xFFFF;
+
 // The telemetry of one frame, in the units the link record keeps: voltages
 // and current in tenths, the ignition pump voltage in hundredths.
 struct TelemetrySample {
@@ -41,6 +43,10 @@ struct TelemetrySample {
     std::int64_t rpmAcc = 0;
     std::int64_t current = 0;
     std::int64_t protocolVersion = 0;
+    // Bit n: the controller has reported a frame of type n since it was
+    // connected. A field that only a type not yet reported carries holds no
+    // value of the controller's and is written as an empty field.
+    std::uint16_t reportedTypes = kAllTypesReported;
     friend bool operator==(const TelemetrySample&, const TelemetrySample&) = default;
 };
 
@@ -54,15 +60,16 @@ struct RecordRow {
     friend bool operator==(const RecordRow&, const RecordRow&) = default;
 };
 
-// The link record's telemetry right after it accepted a frame of `frameType`.
-// For the thread that writes the telemetry (the link worker): it reads each
-// field once.
+// The link record's telemetry right after it accepted a frame of `frameType`,
+// with the types it has reported. For the thread that writes the telemetry
+// (the link worker): it reads each field once.
 [[nodiscard]] TelemetrySample SampleOf(const EcuLink& link, std::uint8_t frameType, Utc utc);
 
 // The first line of every record, with its line end.
 [[nodiscard]] std::string_view HeaderLine();
 
-// A row as one line of text, with its line end.
+// A row as one line of text, with its line end. A field of a frame type not
+// reported yet is empty.
 [[nodiscard]] std::string RowLine(const RecordRow& row);
 
 // `utc` as ISO 8601 with milliseconds and Z: 2026-12-14T19:16:36.250Z.

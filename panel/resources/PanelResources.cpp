@@ -100,6 +100,10 @@ platform::DialogTemplate PanelTemplate() {
         // order moves; in the free space between the port list and "Enable
         // Ctrl". Its text wraps; the panel sizes its font to fit.
         Item("Static", "", IDC_LINK_STATUS, 7, 21, 54, 8, kChild | SS_LEFT | SS_NOPREFIX),
+        // After it, for the same reason; in the free strip above the port
+        // list, hidden until a recording starts. The panel sizes its font to
+        // the strip.
+        Item("Static", "", IDC_RECORD_MARK, 7, 1, 54, 7, WS_CHILD | SS_LEFT | SS_NOPREFIX),
     };
     t.initData = {{IDC_UPDATE_RATE, {"20Hz", "50Hz", "100Hz"}}};
     return t;

@@ -39,6 +39,8 @@ class CFileDialog {
     [[nodiscard]] CString GetFileName() const;
 
     CString m_strTitle;  // the dialog's caption; empty: the system's own
+    // The folder the dialog opens in; empty: the system's choice.
+    CString m_strInitialDir;
 
   private:
     BOOL m_bOpenFileDialog;

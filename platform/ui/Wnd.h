@@ -161,7 +161,6 @@ class CWnd : public CCmdTarget {
     // Called once a window has been attached by SubclassWindow.
     virtual void PreSubclassWindow() {}
 
-
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -185,6 +184,12 @@ class CMenu {
     [[nodiscard]] int GetMenuItemCount() const;
     [[nodiscard]] UINT GetMenuItemID(int position) const;  // 0 for a separator
     int GetMenuString(UINT item, CString& text, UINT flags) const;
+    // Greys an item (MF_GRAYED) or makes it usable again (MF_ENABLED), by
+    // command (MF_BYCOMMAND) or position; the item's previous state, or
+    // (UINT)-1 when there is no such item.
+    UINT EnableMenuItem(UINT item, UINT enable);
+    // The item's flags (MF_GRAYED and the others), or (UINT)-1.
+    [[nodiscard]] UINT GetMenuState(UINT item, UINT flags) const;
 
     HMENU m_hMenu = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -62,6 +63,25 @@ std::string Field(const std::string& row, int index) {
     return field;
 }
 
+// Whether the system menu offers `id` (not greyed).
+bool MenuOffers(CTarvexDlg& panel, UINT id) {
+    CMenu* menu = panel.GetSystemMenu(FALSE);
+    return menu != nullptr && (menu->GetMenuState(id, MF_BYCOMMAND) & MF_GRAYED) == 0;
+}
+
+bool MarkShown(CTarvexDlg& panel) {
+    CWnd* mark = panel.GetDlgItem(IDC_RECORD_MARK);
+    return mark != nullptr && mark->IsWindowVisible();
+}
+
+void Release(FakeDisk& disk) {
+    {
+        std::lock_guard lock(disk.mutex);
+        disk.holdWrites = false;
+    }
+    disk.changed.notify_all();
+}
+
 using RecordingFaults = PanelFaultTest;
 
 TEST_F(RecordingFaults, EveryFrameIsRecordedWithTheCommandsUntilTheMenuStopsIt) {
@@ -71,9 +91,12 @@ TEST_F(RecordingFaults, EveryFrameIsRecordedWithTheCommandsUntilTheMenuStopsIt) 
     dlg.RecordFromStart(std::make_unique<FakeFile>(disk), "/runs/run.csv");
     std::string titleWhileRecording;
     std::string titleAfter;
+    std::string markWhileRecording;
     RunPanel(dlg, [&](CTarvexDlg& panel) {
         ASSERT_TRUE(panel.IsRecording());
         titleWhileRecording = Title(panel);
+        EXPECT_FALSE(MenuOffers(panel, IDM_RECORD_START)) << "one record at a time";
+        EXPECT_TRUE(MenuOffers(panel, IDM_RECORD_STOP));
         ASSERT_TRUE(
             WaitUntil([&] { return Content(disk).find(",0,0\n") != std::string::npos; }, 5000ms))
             << "awaited rows of the locked panel";
@@ -81,18 +104,29 @@ TEST_F(RecordingFaults, EveryFrameIsRecordedWithTheCommandsUntilTheMenuStopsIt) 
         ASSERT_TRUE(
             WaitUntil([&] { return Content(disk).find(",1,0\n") != std::string::npos; }, 5000ms))
             << "awaited rows with Stop, saw " << Content(disk).size() << " bytes";
+        EXPECT_TRUE(MarkShown(panel));
+        markWhileRecording = ControlText(panel, IDC_RECORD_MARK);
         panel.SendMessage(WM_SYSCOMMAND, IDM_RECORD_STOP, 0);
         EXPECT_FALSE(panel.IsRecording());
+        EXPECT_FALSE(MarkShown(panel));
+        EXPECT_TRUE(MenuOffers(panel, IDM_RECORD_START));
+        EXPECT_FALSE(MenuOffers(panel, IDM_RECORD_STOP));
+        ASSERT_TRUE(
+            WaitUntil([&] { return Title(panel).find(" saved to ") != std::string::npos; }, 5000ms))
+            << Title(panel);
         titleAfter = Title(panel);
     });
     EXPECT_EQ(titleWhileRecording, std::string(kTitle) + " - recording run.csv");
-    EXPECT_EQ(titleAfter, kTitle);
+    EXPECT_EQ(markWhileRecording.rfind("REC ", 0), 0U) << markWhileRecording;
+    EXPECT_GT(std::stoul(markWhileRecording.substr(4)), 0U) << markWhileRecording;
 
     const std::string content = Content(disk);
     ASSERT_EQ(content.substr(0, record::HeaderLine().size()), record::HeaderLine());
     ASSERT_EQ(content.back(), '\n');
     const std::vector<std::string> rows = Rows(content);
     ASSERT_GT(rows.size(), 6U);
+    EXPECT_EQ(titleAfter, std::string(kTitle) + " - " + std::to_string(rows.size()) +
+                              " rows saved to /runs/run.csv");
     // The controller sends the six types in turn: a row lost anywhere between
     // the decoder and the file breaks the turn.
     int previous = 0;
@@ -115,6 +149,8 @@ TEST_F(RecordingFaults, EveryFrameIsRecordedWithTheCommandsUntilTheMenuStopsIt) 
         // What the controller sends: 12.0 V power, 5.0 V receiver, 20 degrees.
         if (statusSeen) {
             EXPECT_EQ(Field(row, 6), "20") << row;
+        } else {
+            EXPECT_EQ(Field(row, 6), "") << "no status has come: " << row;
         }
     }
     EXPECT_TRUE(stopSeen);
@@ -131,17 +167,20 @@ TEST_F(RecordingFaults, AFullDiskEndsTheRecordingAndThePanelGoesOn) {
     std::string title;
     bool linkGoesOn = false;
     RunPanel(dlg, [&](CTarvexDlg& panel) {
-        ASSERT_TRUE(WaitUntil([&] { return !panel.IsRecording(); }, 10000ms))
-            << "awaited the end of the recording";
+        ASSERT_TRUE(
+            WaitUntil([&] { return Title(panel).find("stopped") != std::string::npos; }, 10000ms))
+            << "awaited the end of the recording: " << Title(panel);
+        EXPECT_FALSE(panel.IsRecording());
         title = Title(panel);
         (void)controller.TakeCommands();
         linkGoesOn = WaitUntil([&] { return !controller.TakeCommands().empty(); }, 5000ms);
     });
-    EXPECT_EQ(title.rfind(std::string(kTitle) + " - Recording to run.csv stopped (cannot write: " +
+    EXPECT_EQ(title.rfind(std::string(kTitle) + " - Recording stopped (cannot write: " +
                               SystemErrorText(kNoSpace) + "): ",
                           0),
               0U)
         << title;
+    EXPECT_NE(title.find(" rows saved to run.csv, "), std::string::npos) << title;
     EXPECT_NE(title.find(" lost"), std::string::npos) << title;
     EXPECT_TRUE(linkGoesOn) << "the panel kept sending its commands";
     const std::string content = Content(disk);
@@ -151,12 +190,15 @@ TEST_F(RecordingFaults, AFullDiskEndsTheRecordingAndThePanelGoesOn) {
 // Answers the save dialog that the menu's "Start recording..." opens, once it
 // shows: with `path`, or cancelled when `path` is empty. What the dialog
 // offered as the name is kept.
-void AnswerTheSaveDialog(const std::string& path, std::string* offered) {
-    QTimer::singleShot(50, [path, offered] {
+void AnswerTheSaveDialog(const std::string& path, std::string* offered, std::string* folder) {
+    QTimer::singleShot(50, [path, offered, folder] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr) {
-            AnswerTheSaveDialog(path, offered);  // not shown yet
+            AnswerTheSaveDialog(path, offered, folder);  // not shown yet
             return;
+        }
+        if (folder != nullptr) {
+            *folder = dialog->directory().absolutePath().toStdString();
         }
         if (!dialog->selectedFiles().isEmpty()) {
             *offered = std::filesystem::path(dialog->selectedFiles().constFirst().toStdString())
@@ -179,16 +221,21 @@ TEST_F(RecordingFaults, TheMenuStartsRecordingIntoTheFileChosenInTheSaveDialog) 
     LiveController controller(Folder(), "SIM0");
     TempFolder records;
     const std::string path = records.Path() + "/chosen.csv";
+    TempFolder home;
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    ::setenv("HOME", home.Path().c_str(), 1);
     CTarvexDlg dlg;
     std::string offered;
+    std::string offeredFolder;
     bool recordingAfterCancel = true;
     std::string titleWhileRecording;
     RunPanel(dlg, [&](CTarvexDlg& panel) {
-        AnswerTheSaveDialog("", &offered);
+        AnswerTheSaveDialog("", &offered, &offeredFolder);
         panel.SendMessage(WM_SYSCOMMAND, IDM_RECORD_START, 0);
         recordingAfterCancel = panel.IsRecording();
 
-        AnswerTheSaveDialog(path, &offered);
+        AnswerTheSaveDialog(path, &offered, nullptr);
         panel.SendMessage(WM_SYSCOMMAND, IDM_RECORD_START, 0);
         ASSERT_TRUE(panel.IsRecording());
         titleWhileRecording = Title(panel);
@@ -202,8 +249,15 @@ TEST_F(RecordingFaults, TheMenuStartsRecordingIntoTheFileChosenInTheSaveDialog) 
             << "awaited rows in " << path << ", title " << Title(panel);
         panel.SendMessage(WM_SYSCOMMAND, IDM_RECORD_STOP, 0);
     });
+    if (oldHome != nullptr) {
+        ::setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
     EXPECT_FALSE(recordingAfterCancel) << "a cancelled dialog records nothing";
     EXPECT_EQ(offered, "run.csv");
+    EXPECT_EQ(std::filesystem::path(offeredFolder), std::filesystem::path(home.Path()))
+        << "the dialog starts in the user's documents folder";
     EXPECT_EQ(titleWhileRecording, std::string(kTitle) + " - recording chosen.csv");
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
@@ -212,6 +266,83 @@ TEST_F(RecordingFaults, TheMenuStartsRecordingIntoTheFileChosenInTheSaveDialog) 
     EXPECT_EQ(text.substr(0, record::HeaderLine().size()), record::HeaderLine());
     EXPECT_FALSE(Rows(text).empty());
     EXPECT_EQ(text.back(), '\n');
+}
+
+// A disk that hangs under the record: the menu's stop returns at once, the
+// panel goes on sending, and the title tells what was saved once the disk
+// answers.
+TEST_F(RecordingFaults, AStopNeverWaitsForAHungDisk) {
+    LiveController controller(Folder(), "SIM0");
+    FakeDisk disk;
+    disk.holdWrites = true;
+    CTarvexDlg dlg;
+    dlg.RecordFromStart(std::make_unique<FakeFile>(disk), "/runs/hung.csv");
+    std::string titleWhileSaving;
+    std::string titleAfter;
+    bool sendingWhileHung = false;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return ControlText(panel, IDC_RECORD_MARK) != "REC 0" &&
+                       !ControlText(panel, IDC_RECORD_MARK).empty();
+            },
+            5000ms))
+            << "awaited rows";
+        panel.SendMessage(WM_SYSCOMMAND, IDM_RECORD_STOP, 0);
+        EXPECT_FALSE(panel.IsRecording());
+        titleWhileSaving = Title(panel);
+        (void)controller.TakeCommands();
+        sendingWhileHung = WaitUntil([&] { return !controller.TakeCommands().empty(); }, 5000ms);
+        EXPECT_EQ(Title(panel), titleWhileSaving) << "an end told while the disk hangs";
+        Release(disk);
+        ASSERT_TRUE(WaitUntil([&] { return Title(panel).find(" saved to ") != std::string::npos; },
+                              10000ms))
+            << Title(panel);
+        titleAfter = Title(panel);
+    });
+    EXPECT_EQ(titleWhileSaving, std::string(kTitle) + " - saving /runs/hung.csv");
+    EXPECT_TRUE(sendingWhileHung) << "the panel kept sending while the disk hung";
+    const std::vector<std::string> rows = Rows(Content(disk));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(titleAfter, std::string(kTitle) + " - " + std::to_string(rows.size()) +
+                              " rows saved to /runs/hung.csv");
+}
+
+// The record's queue overflows while the disk hangs: the recording stops
+// without the panel waiting, says so once the disk answers, and counts what
+// was lost.
+TEST_F(RecordingFaults, AnOverflowOnAHungDiskStopsTheRecordingWithoutWaiting) {
+    LiveController controller(Folder(), "SIM0");
+    FakeDisk disk;
+    disk.holdWrites = true;
+    CTarvexDlg dlg;
+    dlg.m_recordWriterOptions.queueCapacity = 3;
+    dlg.RecordFromStart(std::make_unique<FakeFile>(disk), "/runs/slow.csv");
+    std::string titleWhileSaving;
+    std::string titleAfter;
+    bool sendingWhileHung = false;
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_TRUE(WaitUntil([&] { return !panel.IsRecording(); }, 10000ms))
+            << "awaited the overflow";
+        EXPECT_FALSE(MarkShown(panel));
+        titleWhileSaving = Title(panel);
+        (void)controller.TakeCommands();
+        sendingWhileHung = WaitUntil([&] { return !controller.TakeCommands().empty(); }, 5000ms);
+        Release(disk);
+        ASSERT_TRUE(
+            WaitUntil([&] { return Title(panel).find(" lost") != std::string::npos; }, 10000ms))
+            << Title(panel);
+        titleAfter = Title(panel);
+    });
+    EXPECT_EQ(titleWhileSaving, std::string(kTitle) + " - saving /runs/slow.csv");
+    EXPECT_TRUE(sendingWhileHung);
+    EXPECT_EQ(titleAfter.rfind(std::string(kTitle) +
+                                   " - Recording stopped (the disk did not keep up): 3 rows saved "
+                                   "to /runs/slow.csv, ",
+                               0),
+              0U)
+        << titleAfter;
+    EXPECT_EQ(Rows(Content(disk)).size(), 3U);
 }
 
 }  // namespace

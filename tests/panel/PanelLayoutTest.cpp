@@ -122,7 +122,8 @@ TEST(PanelLayout, EveryChildIsScaledEdgeByEdgeHiddenOnesAndListsIncluded) {
         SendSize(panel, SIZE_RESTORED, w, h);
         const std::vector<Child> after = Children(panel);
         ASSERT_EQ(before.size(), after.size());
-        ASSERT_EQ(before.size(), 47U);  // 30 controls, 16 labels and the status line
+        // 30 controls, 16 labels, the status line and the recording's mark
+        ASSERT_EQ(before.size(), 48U);
         for (std::size_t i = 0; i < before.size(); ++i) {
             const CRect& b = before[i].rect;
             const CRect want(b.left * w / pw, b.top * h / ph, b.right * w / pw, b.bottom * h / ph);
@@ -147,6 +148,9 @@ TEST(PanelLayout, TextControlsGetTheFontTheUpDownsKeepTheirs) {
                 // A font of its own, sized so that its texts fit.
                 EXPECT_EQ(FontOf(*c.window), panel.m_fontStatus.m_hObject);
                 EXPECT_LE(FontHeight(panel.m_font), FontHeight(panel.m_fontStatus));
+            } else if (c.window->GetDlgCtrlID() == IDC_RECORD_MARK) {
+                // Sized to its strip.
+                EXPECT_EQ(FontOf(*c.window), panel.m_fontRecordMark.m_hObject);
             } else {
                 EXPECT_EQ(FontOf(*c.window), font) << Describe(c);
             }
@@ -375,6 +379,36 @@ TEST(PanelLayout, NoTextIsCutAndTheArrowsShowAtEveryScreenSize) {
                         << Describe(c) << " at " << at;
                 }
             }
+        }
+    });
+}
+
+// The recording's mark, shown with a long count, overlaps no other control
+// and shows its whole text at every size from 1024 x 600 to 3840 x 2160,
+// 4:3 to 32:9.
+TEST(PanelLayout, TheRecordingMarkFitsItsStripBesideEveryControl) {
+    RunPanel([](CTarvexDlg& panel) {
+        CWnd* mark = panel.GetDlgItem(IDC_RECORD_MARK);
+        ASSERT_NE(mark, nullptr);
+        mark->SetWindowText("REC 123456789");
+        mark->ShowWindow(SW_SHOW);
+        for (const CSize client :
+             {CSize(1024, 577), CSize(1280, 777), CSize(1920, 1017), CSize(3840, 2097),
+              CSize(1024, 745), CSize(3840, 1057), CSize(800, 577)}) {
+            SendSize(panel, SIZE_MAXIMIZED, client.cx, client.cy);
+            const std::string at = std::to_string(client.cx) + " x " + std::to_string(client.cy);
+            const CRect place = ChildRect(panel, IDC_RECORD_MARK);
+            for (const Child& c : Children(panel)) {
+                if (c.window == mark) {
+                    continue;
+                }
+                const bool overlaps = place.left < c.rect.right && c.rect.left < place.right &&
+                                      place.top < c.rect.bottom && c.rect.top < place.bottom;
+                EXPECT_FALSE(overlaps) << "the mark overlaps " << Describe(c) << " at " << at;
+            }
+            const QFontMetrics metrics(mark->GetWidget()->font());
+            EXPECT_LE(metrics.horizontalAdvance("REC 123456789"), place.Width()) << at;
+            EXPECT_LE(metrics.height(), place.Height()) << at;
         }
     });
 }

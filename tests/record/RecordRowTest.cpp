@@ -72,17 +72,15 @@ TEST(RecordRowLine, EachRowHoldsTheRecordAfterItsFrame) {
         test::MakeFrame(5, 4571, 3, 45, 0),
         test::MakeFrame(6, 4572, 120, 125, (5 << 2) | 1),
     };
+    // A field that only a type not yet reported carries is empty: nothing
+    // of it came from this controller.
     const char* expected[] = {
-        "2026-12-14T19:16:36.250Z,0.000,1,11,17,45670,1234,0.0,0.0,0.0,0,2,0.0,0,0.00,0,0.0,0,3,"
+        "2026-12-14T19:16:36.250Z,0.000,1,11,17,45670,1234,,,,,2,,,,,,,3,500\n",
+        "2026-12-14T19:16:36.250Z,0.010,2,11,17,45680,1234,9.5,11.8,5.1,,2,,,,,,,3,500\n",
+        "2026-12-14T19:16:36.250Z,0.020,3,11,17,45690,1234,9.5,11.8,5.1,73,2,,,,,,,3,500\n",
+        "2026-12-14T19:16:36.250Z,0.030,4,11,17,45700,1234,9.5,11.8,5.1,73,2,,,,,30.0,,3,500\n",
+        "2026-12-14T19:16:36.250Z,0.040,5,11,17,45710,1234,9.5,11.8,5.1,73,2,,,0.06,45,30.0,,3,"
         "500\n",
-        "2026-12-14T19:16:36.250Z,0.010,2,11,17,45680,1234,9.5,11.8,5.1,0,2,0.0,0,0.00,0,0.0,0,3,"
-        "500\n",
-        "2026-12-14T19:16:36.250Z,0.020,3,11,17,45690,1234,9.5,11.8,5.1,73,2,0.0,0,0.00,0,0.0,0,"
-        "3,500\n",
-        "2026-12-14T19:16:36.250Z,0.030,4,11,17,45700,1234,9.5,11.8,5.1,73,2,0.0,0,0.00,0,30.0,0,"
-        "3,500\n",
-        "2026-12-14T19:16:36.250Z,0.040,5,11,17,45710,1234,9.5,11.8,5.1,73,2,0.0,0,0.06,45,30.0,"
-        "0,3,500\n",
         "2026-12-14T19:16:36.250Z,0.050,6,11,17,45720,1234,9.5,11.8,5.1,73,2,12.5,120000,0.06,45,"
         "30.0,5,3,500\n",
     };
@@ -94,6 +92,18 @@ TEST(RecordRowLine, EachRowHoldsTheRecordAfterItsFrame) {
         row.throttleCmd = 500;
         EXPECT_EQ(RowLine(row), expected[i]) << "after frame type " << i + 1;
     }
+}
+
+// A new controller: what the last one reported is no value of this one's.
+TEST(RecordRowLine, AfterTheControllerIsForgottenItsFieldsAreEmptyAgain) {
+    EcuLink link;
+    for (std::uint8_t type = 1; type <= 6; ++type) {
+        (void)Accept(link, test::MakeFrame(type, 100, 1, 2, 3));
+    }
+    link.ForgetTelemetry();
+    RecordRow row;
+    row.sample = SampleOf(link, Accept(link, test::MakeFrame(4, 200, 0x2C, 0x01, 0)), Utc{});
+    EXPECT_EQ(RowLine(row), "1970-01-01T00:00:00.000Z,0.000,4,,,2000,,,,,,,,,,,30.0,,0,0\n");
 }
 
 TEST(RecordRowLine, NegativeTemperatureAndLongRunTime) {
@@ -141,6 +151,7 @@ constexpr const char* kGoodRow =
 
 TEST(RecordRead, RowsWrittenReadBackTheSame) {
     EcuLink link;
+    test::MarkReported(link, {1, 2, 3, 4, 5, 6});  // every field holds a value
     std::string text(HeaderLine());
     std::vector<RecordRow> written;
     const test::Frame frames[] = {test::MakeFrame(2, 100, 51, 118, 95),
@@ -149,6 +160,7 @@ TEST(RecordRead, RowsWrittenReadBackTheSame) {
     for (std::size_t i = 0; i < std::size(frames); ++i) {
         RecordRow row;
         row.sample = SampleOf(link, Accept(link, frames[i]), At(2026, 1, 31, 23, 59, 59, 990));
+        row.sample.reportedTypes = kAllTypesReported;  // as read: every field holds its value
         row.elapsedMs = static_cast<std::int64_t>(i) * 20;
         row.modeCmd = 2;
         row.throttleCmd = static_cast<std::int64_t>(i) * 333;

@@ -1,5 +1,5 @@
 // A record file on a disk that the test controls: it can fill up, hold its
-// writes back or fail to sync. Shared by the tests of the record's writer and
+// writes back, fail to sync or be deleted or moved. Shared by the tests of the record's writer and
 // of the panel's recording.
 #pragma once
 
@@ -23,6 +23,7 @@ struct FakeDisk {
     std::size_t room = std::string::npos;  // bytes that fit
     bool holdWrites = false;               // appends wait while set
     bool syncFails = false;
+    tarvex::FilePlace place = tarvex::FilePlace::UnderItsName;
     int appends = 0;
     int syncs = 0;
 };
@@ -53,6 +54,11 @@ class FakeFile final : public tarvex::RecordFile {
             return false;
         }
         return true;
+    }
+
+    tarvex::FilePlace Place() override {
+        std::lock_guard lock(disk_.mutex);
+        return disk_.place;
     }
 
   private:

@@ -1,11 +1,16 @@
 // The record file on POSIX: open(O_CREAT | O_EXCL), write() retried after a
-// signal or a partial write, fsync().
+// signal or a partial write, fsync(), and fstat() against stat() of the name
+// to see whether the file was deleted or moved while it is written.
 #include "platform/sys/RecordFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "platform/posix/UniqueFd.h"
 
@@ -15,7 +20,7 @@ namespace {
 
 class PosixRecordFile final : public RecordFile {
   public:
-    explicit PosixRecordFile(UniqueFd fd) : fd_(std::move(fd)) {}
+    PosixRecordFile(UniqueFd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
     bool Append(const char* data, std::size_t size, int* error) override {
         const std::size_t before = length_;
@@ -47,6 +52,26 @@ class PosixRecordFile final : public RecordFile {
         return true;
     }
 
+    // A file whose last link is gone was deleted; a name that leads to
+    // another file, or to none, was moved away. When the system cannot say
+    // (a failing disk), the file counts as in place: the next write tells.
+    FilePlace Place() override {
+        struct stat own {};
+        if (::fstat(fd_.Get(), &own) != 0) {
+            return FilePlace::UnderItsName;
+        }
+        if (own.st_nlink == 0) {
+            return FilePlace::Deleted;
+        }
+        struct stat named {};
+        if (::stat(path_.c_str(), &named) != 0) {
+            return errno == ENOENT || errno == ENOTDIR ? FilePlace::Renamed
+                                                       : FilePlace::UnderItsName;
+        }
+        return named.st_dev == own.st_dev && named.st_ino == own.st_ino ? FilePlace::UnderItsName
+                                                                        : FilePlace::Renamed;
+    }
+
   private:
     // Best effort: on a removed drive the cut fails too, and nothing more is
     // written after a failure anyway. Always false, for Append to return.
@@ -60,6 +85,7 @@ class PosixRecordFile final : public RecordFile {
     }
 
     UniqueFd fd_;
+    const std::string path_;  // absolute: the check must not follow a change of folder
     std::size_t length_ = 0;
 };
 
@@ -74,7 +100,10 @@ std::unique_ptr<RecordFile> CreateRecordFile(const std::string& path, int* error
         *error = errno;
         return nullptr;
     }
-    return std::make_unique<PosixRecordFile>(UniqueFd(fd));
+    UniqueFd owned(fd);
+    std::error_code failed;
+    std::string absolute = std::filesystem::absolute(path, failed).string();
+    return std::make_unique<PosixRecordFile>(std::move(owned), failed ? path : std::move(absolute));
 }
 
 bool IsAlreadyExistsError(int error) noexcept {

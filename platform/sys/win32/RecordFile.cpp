@@ -1,5 +1,7 @@
 // The record file on Win32: CreateFileW(CREATE_NEW) on the UTF-8 name made
-// wide, WriteFile continued after a partial write, FlushFileBuffers.
+// wide, refused unless GetFileType says it is a file on a disk (a name such
+// as COM4 or NUL opens a device), WriteFile continued after a partial write,
+// FlushFileBuffers.
 #include "platform/sys/RecordFile.h"
 
 #include <cstdint>
@@ -55,6 +57,11 @@ class Win32RecordFile final : public RecordFile {
         return true;
     }
 
+    // The file is open without FILE_SHARE_DELETE, so the system refuses to
+    // delete or rename it while it is recorded into
+    // (https://learn.microsoft.com/en-us/windows/win32/api/fileapi/nf-fileapi-createfilew).
+    FilePlace Place() override { return FilePlace::UnderItsName; }
+
   private:
     // Best effort, as on a removed drive nothing can be cut. Always false,
     // for Append to return.
@@ -84,6 +91,14 @@ std::unique_ptr<RecordFile> CreateRecordFile(const std::string& path, int* error
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         *error = static_cast<int>(::GetLastError());
+        return nullptr;
+    }
+    // A reserved device name (COM4, NUL, CON) is opened as that device
+    // whatever the disposition. Nothing has been written yet; the name is
+    // refused as a name that is taken, as an existing device is on POSIX
+    // (https://learn.microsoft.com/en-us/windows/win32/api/fileapi/nf-fileapi-getfiletype).
+    if (::GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        *error = ERROR_FILE_EXISTS;
         return nullptr;
     }
     return std::make_unique<Win32RecordFile>(std::move(file));

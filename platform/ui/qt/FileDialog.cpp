@@ -47,6 +47,9 @@ INT_PTR CFileDialog::DoModal() {
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
     }
+    if (!m_strInitialDir.IsEmpty()) {
+        dialog.setDirectory(QString::fromUtf8(m_strInitialDir.GetString()));
+    }
     if (!m_strFileName.IsEmpty()) {
         dialog.selectFile(QString::fromUtf8(m_strFileName.GetString()));
     }

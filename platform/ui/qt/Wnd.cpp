@@ -382,28 +382,49 @@ UINT CMenu::GetMenuItemID(int position) const {
     return static_cast<UINT>(m_hMenu->items[static_cast<std::size_t>(position)].id);
 }
 
+namespace {
+
+// The item `item` names, by position (MF_BYPOSITION) or by command.
+platform::MenuItem* FindMenuItem(HMENU menu, UINT item, UINT flags) {
+    if (menu == nullptr) {
+        return nullptr;
+    }
+    auto& items = menu->items;
+    if ((flags & MF_BYPOSITION) != 0) {
+        return item < items.size() ? &items[item] : nullptr;
+    }
+    const auto it = std::find_if(items.begin(), items.end(), [item](const auto& i) {
+        return (i.flags & MF_SEPARATOR) == 0 && i.id == item;
+    });
+    return it != items.end() ? &*it : nullptr;
+}
+
+}  // namespace
+
 int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const {
     text.Empty();
-    if (m_hMenu == nullptr) {
-        return 0;
-    }
-    const auto& items = m_hMenu->items;
-    const platform::MenuItem* found = nullptr;
-    if ((flags & MF_BYPOSITION) != 0) {
-        if (item < items.size()) {
-            found = &items[item];
-        }
-    } else {
-        const auto it = std::find_if(items.begin(), items.end(), [item](const auto& i) {
-            return (i.flags & MF_SEPARATOR) == 0 && i.id == item;
-        });
-        found = it != items.end() ? &*it : nullptr;
-    }
+    const platform::MenuItem* found = FindMenuItem(m_hMenu, item, flags);
     if (found == nullptr) {
         return 0;
     }
     text = CString(found->text);
     return text.GetLength();
+}
+
+UINT CMenu::EnableMenuItem(UINT item, UINT enable) {
+    platform::MenuItem* found = FindMenuItem(m_hMenu, item, enable);
+    if (found == nullptr) {
+        return static_cast<UINT>(-1);
+    }
+    const UINT previous = found->flags & (MF_GRAYED | MF_DISABLED);
+    found->flags =
+        (found->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    return previous;
+}
+
+UINT CMenu::GetMenuState(UINT item, UINT flags) const {
+    const platform::MenuItem* found = FindMenuItem(m_hMenu, item, flags);
+    return found != nullptr ? found->flags : static_cast<UINT>(-1);
 }
 
 // ---- functions on handles -------------------------------------------------------

@@ -22,6 +22,7 @@ INT_PTR CFileDialog::DoModal() {
     filter.append(2, L'\0');
     const std::wstring defaultExt = tarvex::platform::Widen(m_strDefaultExt.str());
     const std::wstring title = tarvex::platform::Widen(m_strTitle.str());
+    const std::wstring initialDir = tarvex::platform::Widen(m_strInitialDir.str());
     std::wstring file = tarvex::platform::Widen(m_strFileName.str());
     file.resize(32768, L'\0');  // the longest path the system takes
 
@@ -33,6 +34,7 @@ INT_PTR CFileDialog::DoModal() {
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
     ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
     ofn.lpstrDefExt = defaultExt.empty() ? nullptr : defaultExt.c_str();
     ofn.Flags = m_dwFlags | OFN_EXPLORER | OFN_NOCHANGEDIR |
                 (m_bOpenFileDialog ? OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST : OFN_PATHMUSTEXIST);

@@ -352,6 +352,18 @@ UINT CMenu::GetMenuItemID(int position) const {
     return m_hMenu != nullptr ? ::GetMenuItemID(m_hMenu, position) : static_cast<UINT>(-1);
 }
 
+UINT CMenu::EnableMenuItem(UINT item, UINT enable) {
+    if (m_hMenu == nullptr) {
+        return static_cast<UINT>(-1);
+    }
+    const BOOL previous = ::EnableMenuItem(m_hMenu, item, enable);
+    return previous == -1 ? static_cast<UINT>(-1) : static_cast<UINT>(previous);
+}
+
+UINT CMenu::GetMenuState(UINT item, UINT flags) const {
+    return m_hMenu != nullptr ? ::GetMenuState(m_hMenu, item, flags) : static_cast<UINT>(-1);
+}
+
 int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const {
     text.Empty();
     if (m_hMenu == nullptr) {
