@@ -282,6 +282,14 @@ bool SerialPort::PollStatus(std::size_t& waiting) {
     return true;
 }
 
+std::optional<TerminalNumber> SerialPort::SessionCheckDue() {
+    return std::nullopt;
+}
+
+bool SerialPort::IsSessionsTerminal(TerminalNumber) {
+    return false;
+}
+
 bool SerialPort::Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io) {
     io = IoContext{};
     if (capacity == 0) {
