@@ -256,13 +256,14 @@ bool IsListableLine(const struct stat& node, const PortSources& sources) {
     return LineRules(sources).Allow(node);
 }
 
-std::vector<std::string> ListRealPorts(const PortSources& sources) {
+namespace {
+
+std::vector<std::string> ListRealPortsBy(const PortSources& sources, LineRules& rules) {
     std::vector<std::string> ports;
     const auto entries = FolderEntries(sources.sysClassTty);
     if (!entries) {
         return ports;
     }
-    LineRules rules(sources);
     for (const std::string& name : *entries) {
         if (!IsSafePortName(name) || !HasDevice(sources, name) || IsPhantom(sources, name) ||
             !Exists(Join(sources.devFolder, name))) {
@@ -278,7 +279,7 @@ std::vector<std::string> ListRealPorts(const PortSources& sources) {
     return ports;
 }
 
-std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
+std::vector<std::string> ListVirtualPortsBy(const PortSources& sources, LineRules& rules) {
     std::vector<std::string> ports;
     if (sources.virtualFolder.empty()) {
         return ports;
@@ -288,10 +289,9 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
     if (!entries) {
         return ports;
     }
-    LineRules rules(sources);
     for (const std::string& name : *entries) {
-        if (!IsSafePortName(name) || name.front() == '.' ||
-            Exists(Join(sources.devFolder, name)) || IsKernelTerminalName(name, rules.Drivers())) {
+        if (!IsSafePortName(name) || name.front() == '.' || Exists(Join(sources.devFolder, name)) ||
+            IsKernelTerminalName(name, rules.Drivers())) {
             continue;
         }
         struct stat link {};
@@ -307,6 +307,18 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
     return ports;
 }
 
+}  // namespace
+
+std::vector<std::string> ListRealPorts(const PortSources& sources) {
+    LineRules rules(sources);
+    return ListRealPortsBy(sources, rules);
+}
+
+std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
+    LineRules rules(sources);
+    return ListVirtualPortsBy(sources, rules);
+}
+
 bool PortRegistry::Open(const PortSources& sources) {
     Close();
     const bool haveRegistry = FolderEntries(sources.sysClassTty).has_value();
@@ -315,8 +327,11 @@ bool PortRegistry::Open(const PortSources& sources) {
     if (!haveRegistry && !haveVirtual) {
         return false;
     }
-    names_ = ListRealPorts(sources);
-    for (std::string& name : ListVirtualPorts(sources)) {
+    // One set of rules for both sources: the sessions' terminals are looked
+    // up at most once for the whole list.
+    LineRules rules(sources);
+    names_ = ListRealPortsBy(sources, rules);
+    for (std::string& name : ListVirtualPortsBy(sources, rules)) {
         names_.push_back(std::move(name));
     }
     open_ = true;
