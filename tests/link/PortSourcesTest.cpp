@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -171,60 +170,42 @@ TEST_F(PortSourcesTest, RegistryEnumeratesRealThenVirtualAndEndsWithNoMoreItems)
     EXPECT_EQ(registry.Enum(0, name), PortRegistry::EnumStatus::NoMoreItems);
 }
 
-// A process table of one process whose status is a named pipe: every read
-// of it is served by a thread that counts them, so a test sees how many
-// times the table was scanned.
+// A process table of one process, whose status file is watched for opens:
+// a test sees how many times the table was scanned. The closes are watched
+// too: the queue merges an event with an identical one before it.
 class CountedProcessTable {
   public:
-    explicit CountedProcessTable(const std::string& folder) : stat_(folder + "/1/stat") {
+    explicit CountedProcessTable(const std::string& folder)
+        : watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         std::filesystem::create_directories(folder + "/1");
         std::filesystem::create_directories(folder + "/tty");
         // Read as text: the kernel's tables report no size to copy by.
         std::ifstream drivers("/proc/tty/drivers");
         std::ofstream(folder + "/tty/drivers") << drivers.rdbuf();
-        if (::mkfifo(stat_.c_str(), 0600) != 0) {
-            throw std::runtime_error("mkfifo");
+        WriteFile(folder + "/1/stat", "1 (init) S 0 1 1 0 -1 4194560");
+        if (!watch_ || ::inotify_add_watch(watch_.Get(), (folder + "/1/stat").c_str(),
+                                           IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+            throw std::runtime_error("inotify");
         }
-        server_ = std::thread([this] { Serve(); });
     }
-    CountedProcessTable(const CountedProcessTable&) = delete;
-    CountedProcessTable& operator=(const CountedProcessTable&) = delete;
-    ~CountedProcessTable() {
-        stop_ = true;
-        // Opens the pipe once more, so that the server's waiting open ends.
-        const int reader = ::open(stat_.c_str(), O_RDONLY | O_NONBLOCK);
-        server_.join();
-        ::close(reader);
+
+    // The opens of the status file since the last call.
+    [[nodiscard]] int Reads() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(watch_.Get(), buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
     }
-    [[nodiscard]] int Reads() const { return reads_; }
 
   private:
-    void Serve() {
-        for (;;) {
-            const int fd = ::open(stat_.c_str(), O_WRONLY);  // waits for a reader
-            if (fd < 0 || stop_) {
-                if (fd >= 0) {
-                    ::close(fd);
-                }
-                return;
-            }
-            ++reads_;
-            const std::string line = "1 (init) S 0 1 1 0 -1 4194560\n";
-            [[maybe_unused]] const ssize_t put = ::write(fd, line.data(), line.size());
-            // Held until the reader has closed its end, so that the next open
-            // waits for the next read.
-            pollfd end{fd, POLLOUT, 0};
-            while (::poll(&end, 1, 1000) >= 0 && (end.revents & POLLERR) == 0 && !stop_) {
-                std::this_thread::sleep_for(1ms);
-            }
-            ::close(fd);
-        }
-    }
-
-    std::string stat_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> reads_{0};
-    std::thread server_;
+    UniqueFd watch_;
 };
 
 TEST_F(PortSourcesTest, OneListingScansTheProcessTableOnceForBothSources) {
