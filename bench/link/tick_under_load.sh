@@ -15,18 +15,22 @@
 #   ptmx      a pseudo-terminal opened and closed ten times a second (each
 #             change in /dev/pts makes the panel read its port list again);
 #   frozen    the record's file system frozen (fsfreeze on a loop-mounted
-#             ext4 image, root only), with the panel recording on it; the
-#             panel's title after the thaw says what became of the recording.
+#             ext4 image, root only), with the panel recording on it, for
+#             <frozen seconds> (90 by default: the record's queue holds 8,192
+#             rows, which frames at 100 a second fill in 82 s, so the phase
+#             sees the queue overflow and the recording stop); the panel's
+#             title after the thaw says what became of the recording.
 # A phase that cannot run is skipped with the reason. Prints for each phase
 # the number of ticks and the gaps' median, 99th percentile and maximum in
 # milliseconds; checks nothing.
 #
-# usage: tick_under_load.sh <tarvex> <tarvex-ecusim> [seconds]
+# usage: tick_under_load.sh <tarvex> <tarvex-ecusim> [seconds [frozen seconds]]
 set -euo pipefail
 
 tarvex="$(realpath "$1")"
 ecusim="$(realpath "$2")"
 seconds="${3:-15}"
+frozen_seconds="${4:-90}"
 sleeper_count=4000
 sleeper_user=tarvextest
 
@@ -55,7 +59,7 @@ trap end_measurement EXIT
 
 start_x_session 1280x800 190 || exit 1
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
-    "$(find /proc -maxdepth 1 -name '[0-9]*' | wc -l) processes"
+    "$(find /proc -maxdepth 1 -name '[0-9]*' 2>/dev/null | wc -l) processes"
 
 # The record goes to a file system of its own when one can be made.
 skip_frozen=""
@@ -76,7 +80,9 @@ sim_log="$work/sim.log"
 start_controller "$ecusim" SIM0 "$sim_log" --rate 100 --print-commands ||
     { echo "the controller did not publish its port" >&2; exit 1; }
 start_panel "$work/panel.log" "$tarvex" --record "$record_file"
-window="$(panel_window)" || { echo "no panel window" >&2; cat "$work/panel.log" >&2; exit 1; }
+# The title names the record while the panel records.
+window="$(visible_window_titled "$panel_title( - .*)?" 300)" ||
+    { echo "no panel window" >&2; cat "$work/panel.log" >&2; exit 1; }
 ticks_go_on || { echo "no command frames reach the controller" >&2; exit 1; }
 sleep 2
 
@@ -95,11 +101,12 @@ gaps() {
                  printf "ticks %d, gaps: median %g ms, p99 %g ms, max %g ms\n", NR + 1, m, v[i], v[NR] }'
 }
 
-# measure <phase>: the gaps over the next $seconds seconds.
+# measure <phase> [seconds]: the gaps over the next $seconds seconds, or
+# as many as given.
 measure() {
     local from
     from="$(lines)"
-    sleep "$seconds"
+    sleep "${2:-$seconds}"
     printf '%-9s %s (load %s)\n' "$1:" "$(gaps "$from")" "$(cut -d' ' -f1 /proc/loadavg)"
 }
 
@@ -121,7 +128,8 @@ else
         >"$work/sleepers.log" 2>&1 &
     sleepers_group=$!
     if wait_for 1200 grep -q started "$work/sleepers.log"; then
-        echo "sleepers: $(find /proc -maxdepth 1 -user "$sleeper_user" -name '[0-9]*' | wc -l)" \
+        echo "sleepers: $(find /proc -maxdepth 1 -user "$sleeper_user" -name '[0-9]*' 2>/dev/null |
+            wc -l)" \
             "processes of $sleeper_user"
         measure sleepers
     else
@@ -130,6 +138,9 @@ else
     kill -- "-$sleepers_group" 2>/dev/null || true
     wait "$sleepers_group" 2>/dev/null || true
     sleepers_group=""
+    # The next phase starts once they have all gone.
+    wait_for 600 sh -c "[ \$(find /proc -maxdepth 1 -user $sleeper_user -name '[0-9]*' 2>/dev/null |
+        wc -l) -eq 0 ]" || echo "sleepers: some still there after a minute"
     sleep 2
 fi
 
@@ -155,7 +166,7 @@ else
     sync
     fsfreeze -f "$record_mount"
     frozen=yes
-    measure frozen
+    measure frozen "$frozen_seconds"
     fsfreeze -u "$record_mount"
     frozen=""
     sleep 2
