@@ -74,6 +74,13 @@ concept OpensItsOwnPorts = requires(T& owner, const std::string& name, OpenError
     { owner.OpenPortForLink(name, why, systemError) } -> std::same_as<std::unique_ptr<SerialPort>>;
 };
 
+// Looks up whether a session uses a terminal as its controlling terminal its
+// own way (a test's slow look) instead of asking the system.
+template <typename T>
+concept LooksUpSessionsItsOwnWay = requires(T& owner, TerminalNumber device) {
+    { owner.IsSessionsTerminalForLink(device) } -> std::same_as<bool>;
+};
+
 // Tells adapters apart its own way instead of asking the system.
 template <typename T>
 concept IdentifiesItsOwnAdapters = requires(T& owner, const std::string& name) {

@@ -261,7 +261,39 @@ void NoteCommandsSent(Owner& panel, const std::uint8_t* frames, std::size_t coun
     }
 }
 
-// Polls every 50 ms while m_hPort holds a port.
+// The owner may look up the sessions' terminals its own way (a test's slow
+// look); otherwise the system is asked.
+template <LinkOwner Owner>
+[[nodiscard]] bool IsSessionsTerminal(Owner& panel, TerminalNumber device) {
+    if constexpr (LooksUpSessionsItsOwnWay<Owner>) {
+        return panel.IsSessionsTerminalForLink(device);
+    } else {
+        return SerialPort::IsSessionsTerminal(device);
+    }
+}
+
+// A look made without the lock found the polled port's terminal held by a
+// session: the port is dropped as a lost line, if it is still the one that
+// was polled. Only this worker attaches ports, so while it looked no other
+// port can have taken the polled one's place (or its address).
+template <LinkOwner Owner>
+[[nodiscard]] PollEnd DropSessionsTerminal(Owner& panel, const StopToken& stop,
+                                           const SerialPort* polled) {
+    PortLockGuard guard(panel.m_hPortLock);
+    if (stop.StopRequested()) {
+        return PollEnd::Stopped;
+    }
+    if (panel.m_hPort.Get() != polled) {
+        return PollEnd::PortClosed;  // closed meanwhile by the UI thread
+    }
+    LoseLineLocked(panel);
+    return PollEnd::PortGone;
+}
+
+// Polls every 50 ms while m_hPort holds a port. Whether a session took the
+// port's terminal is looked up between two holds of the lock: the look
+// reads every process's status, and the transmit tick must never wait for
+// it.
 template <LinkOwner Owner>
 [[nodiscard]] PollEnd PollPort(Owner& panel, const StopToken& stop,
                                std::uint8_t (&buffer)[kReceiveBufferSize],
@@ -276,6 +308,8 @@ template <LinkOwner Owner>
             return PollEnd::PortClosed;
         }
         std::size_t waiting = 0;
+        std::optional<TerminalNumber> sessionCheck;
+        const SerialPort* polled = nullptr;
         {
             PortLockGuard guard(panel.m_hPortLock);
             SerialPort* port = panel.m_hPort.Get();
@@ -286,6 +320,11 @@ template <LinkOwner Owner>
                 LoseLineLocked(panel);
                 return PollEnd::PortGone;
             }
+            sessionCheck = port->SessionCheckDue();
+            polled = port;
+        }
+        if (sessionCheck && IsSessionsTerminal(panel, *sessionCheck)) {
+            return DropSessionsTerminal(panel, stop, polled);
         }
         if (waiting == 0) {
             continue;

@@ -1,11 +1,15 @@
 // Figures for the link: the worker's CPU while it waits and while it polls a
 // busy port, the delay from a frame's last byte to the posted update, the
 // transmit tick's period and jitter under load, and the time a stop takes in
-// each state of the worker. Real pseudo-terminals throughout.
+// each state of the worker, and one look at the sessions' terminals. Real
+// pseudo-terminals throughout.
 #include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -260,5 +264,29 @@ BENCHMARK(BM_StopLatency)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// One look whether some session holds a terminal as its controlling
+// terminal, over this machine's process table as it is (the figure grows with
+// the number of processes; the counter says how many there were). The worker
+// makes it once a second, without the port lock.
+void BM_SessionTerminalLook(benchmark::State& state) {
+    PtyPeer peer;
+    struct stat line {};
+    if (::stat(peer.TerminalPath().c_str(), &line) != 0) {
+        state.SkipWithError("no terminal");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SerialPort::IsSessionsTerminal(line.st_rdev));
+    }
+    std::size_t processes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        processes +=
+            std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    state.counters["processes"] = static_cast<double>(processes);
+}
+BENCHMARK(BM_SessionTerminalLook)->Unit(benchmark::kMillisecond);
 
 }  // namespace

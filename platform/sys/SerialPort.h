@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct IoContext {
     std::size_t transferred = 0;
     int error = 0;
 };
+
+// A terminal's device number (dev_t on POSIX).
+using TerminalNumber = std::uint64_t;
 
 enum class OpenError { None, NotFound, InUse, AccessDenied, NotATerminal, Other };
 
@@ -53,11 +57,18 @@ class SerialPort {
     [[nodiscard]] bool SetLineSettings(const LineSettings& settings);
 
     // Number of received bytes waiting. False once the device has gone
-    // (hang-up, unplugged adapter): the port is of no further use. On POSIX
-    // also false once the terminal has become a session's controlling
-    // terminal (looked up at most once a second): a shell's terminal is no
-    // line to a controller.
+    // (hang-up, unplugged adapter): the port is of no further use.
     [[nodiscard]] bool PollStatus(std::size_t& waiting);
+
+    // A terminal that has become a session's controlling terminal is no line
+    // to a controller (a shell's terminal window took its number). The look
+    // reads every process's status, so it is made in two steps: this one,
+    // cheap, under the port lock, gives the line's device number when a look
+    // is due (at most once a second); IsSessionsTerminal, slow, runs without
+    // the lock. Always nothing on Windows, which has no controlling
+    // terminals.
+    [[nodiscard]] std::optional<TerminalNumber> SessionCheckDue();
+    [[nodiscard]] static bool IsSessionsTerminal(TerminalNumber device);
 
     // Takes up to `capacity` bytes that are already waiting; never waits.
     // No data is success with io.transferred 0; false on a device error.
@@ -86,10 +97,6 @@ class SerialPort {
 
   private:
     explicit SerialPort(UniqueFd fd) noexcept : fd_(std::move(fd)) {}
-
-    // False when some session now holds this terminal as its controlling
-    // terminal; looked up again only once a second.
-    bool StillNoSessionsTerminal();
 
     // Writes until everything is taken or the device refuses; `done` counts
     // what was taken. The errno of the refusal, or 0.

@@ -1,10 +1,17 @@
 #include "platform/sys/WorkerThread.h"
 
-#include <future>
-
+#include "platform/sys/BlockingCalls.h"
 #include "platform/sys/ThreadId.h"
 
 namespace tarvex {
+
+namespace {
+
+// How often a stop repeats the cancel of a blocking call while the thread
+// has not ended.
+constexpr std::chrono::milliseconds kCancelRepeat{10};
+
+}  // namespace
 
 void StopSignal::Request() noexcept {
     {
@@ -37,11 +44,16 @@ std::uint32_t WorkerThread::Start(std::function<void(StopToken)> body) {
     // set_value call even when this function returns at once.
     std::promise<std::uint32_t> started;
     std::future<std::uint32_t> id = started.get_future();
-    thread_ = std::thread([this, started = std::move(started), body = std::move(body)]() mutable {
+    std::promise<void> ended;
+    ended_ = ended.get_future();
+    thread_ = std::thread([this, started = std::move(started), ended = std::move(ended),
+                           body = std::move(body)]() mutable {
         started.set_value(CurrentThreadId());
         body(StopToken(signal_));
+        ended.set_value();
     });
-    return id.get();
+    threadId_ = id.get();
+    return threadId_;
 }
 
 void WorkerThread::Stop() noexcept {
@@ -49,6 +61,9 @@ void WorkerThread::Stop() noexcept {
         return;
     }
     signal_.Request();
+    do {
+        CancelBlockingCalls(threadId_);
+    } while (ended_.wait_for(kCancelRepeat) != std::future_status::ready);
     thread_.join();
 }
 

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -52,8 +53,11 @@ class WorkerThread {
     // from an earlier Start is stopped first.
     std::uint32_t Start(std::function<void(StopToken)> body);
 
-    // Requests the stop and waits for the thread's end. Does nothing when no
-    // thread runs. Never call it from the worker itself.
+    // Requests the stop and waits for the thread's end. A blocking system
+    // call that the thread is inside (an open that takes seconds) is
+    // cancelled meanwhile, again until the thread has ended, since it may
+    // enter one just after a cancel. Does nothing when no thread runs. Never
+    // call it from the worker itself.
     void Stop() noexcept;
 
     [[nodiscard]] bool Joinable() const noexcept { return thread_.joinable(); }
@@ -61,6 +65,8 @@ class WorkerThread {
   private:
     StopSignal signal_;
     std::thread thread_;
+    std::uint32_t threadId_ = 0;
+    std::future<void> ended_;  // ready once the body has returned
 };
 
 }  // namespace tarvex

@@ -46,6 +46,14 @@ class LinkTestOwner {
     ControllerGate m_controllerGate;
     WorkerThread m_linkThread;
 
+    // The look whether a session holds the open port's terminal: the
+    // system's, unless a test puts its own in place before the worker
+    // starts. Runs on the worker.
+    std::function<bool(TerminalNumber)> sessionLook;
+    bool IsSessionsTerminalForLink(TerminalNumber device) {
+        return sessionLook ? sessionLook(device) : SerialPort::IsSessionsTerminal(device);
+    }
+
     LinkTestOwner() : ui_([this] { RunUi(); }) {}
     LinkTestOwner(const LinkTestOwner&) = delete;
     LinkTestOwner& operator=(const LinkTestOwner&) = delete;
@@ -258,5 +266,8 @@ class LinkTestOwner {
     std::vector<UINT> handled_;
     std::thread ui_;  // last: starts after every member above exists
 };
+
+// A renamed hook would silently leave the tests on the system's own look.
+static_assert(LooksUpSessionsItsOwnWay<LinkTestOwner>);
 
 }  // namespace tarvex::test

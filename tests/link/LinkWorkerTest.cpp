@@ -2,10 +2,18 @@
 // UI thread, real pseudo-terminals as the far end of the line.
 #include <gtest/gtest.h>
 
-#include <future>
-#include <thread>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "link/LinkWorker.h"
 #include "platform/sys/posix/VirtualPorts.h"
@@ -322,6 +330,172 @@ TEST_F(LinkWorkerTest, TickWithoutAPortConsumesOneShotsAndWritesNothing) {
     });
     EXPECT_EQ(owner.m_link.testCmd, 0);
     EXPECT_EQ(owner.m_ovWrite.transferred, 0U);
+}
+
+// A look at the sessions' terminals that blocks until the test lets it end
+// with its answer; the test can wait until the worker is inside it.
+class BlockingSessionLook {
+  public:
+    bool Look() {
+        std::unique_lock lock(mutex_);
+        ++looks_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return answer_.has_value() || released_; });
+        const bool held = answer_.value_or(false);
+        answer_.reset();
+        return held;
+    }
+    [[nodiscard]] bool WaitUntilInside(std::size_t looks) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kSoon, [&] { return looks_ >= looks; });
+    }
+    void Answer(bool held) {
+        std::lock_guard lock(mutex_);
+        answer_ = held;
+        changed_.notify_all();
+    }
+    // Every look from now on ends at once: nothing held.
+    void ReleaseAll() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t looks_ = 0;
+    std::optional<bool> answer_;
+    bool released_ = false;
+};
+
+// Lets every look end before the owner stops its worker.
+struct LooksReleased {
+    BlockingSessionLook& look;
+    ~LooksReleased() { look.ReleaseAll(); }
+};
+
+// While the worker looks for the port's terminal among the sessions, for as
+// long as that takes, the tick takes the lock and writes; what the look finds
+// is applied to the port only if it is still the one looked at.
+enum class LookEnd { NotHeld, Held, HeldAfterTheOperatorMovedOn };
+
+class SlowSessionLookTest : public LinkWorkerTest, public ::testing::WithParamInterface<LookEnd> {};
+
+TEST_P(SlowSessionLookTest, TheTickGoesOnWhileTheLookLasts) {
+    PtyPeer a;
+    PtyPeer b;
+    Publish(a, "SIMA");
+    Publish(b, "SIMB");
+    BlockingSessionLook look;
+    LinkTestOwner owner;
+    owner.sessionLook = [&](TerminalNumber) { return look.Look(); };
+    const LooksReleased released{look};
+    OpenOn(owner, "SIMA");
+    // The first look is due at the first poll after the open.
+    ASSERT_TRUE(look.WaitUntilInside(1));
+
+    // The look does not end until the test answers it: every frame that
+    // arrives now was written by a tick that took the lock meanwhile.
+    const Bytes idle = {0xFF, 0x10, 0x00, 0xEC};
+    a.Discard();
+    const Bytes during = a.Receive(10 * idle.size(), kSoon);
+    ASSERT_EQ(during.size(), 10 * idle.size()) << "the tick waited for the look";
+    for (std::size_t i = 0; i < during.size(); i += idle.size()) {
+        EXPECT_EQ(Bytes(during.begin() + static_cast<long>(i),
+                        during.begin() + static_cast<long>(i + idle.size())),
+                  idle);
+    }
+
+    switch (GetParam()) {
+        case LookEnd::NotHeld:
+            look.Answer(false);
+            // The port stays and is looked at again a second later.
+            ASSERT_TRUE(look.WaitUntilInside(2));
+            EXPECT_TRUE(owner.m_hPort.IsOpen());
+            EXPECT_TRUE(owner.TimerArmed());
+            EXPECT_EQ(owner.m_linkStatus.Read().phase, link_status::Phase::Open);
+            break;
+        case LookEnd::Held: {
+            look.Answer(true);
+            ASSERT_TRUE(WaitFor([&] { return owner.TimerEvents().size() >= 2; }, kSoon));
+            const auto events = owner.TimerEvents();
+            EXPECT_FALSE(events[1].armed) << "the port of a session's terminal stayed open";
+            // The name stays chosen: it is opened again, and looked at again.
+            EXPECT_TRUE(owner.WaitForArmings(2, kSoon));
+            break;
+        }
+        case LookEnd::HeldAfterTheOperatorMovedOn:
+            owner.RunOnUi(
+                [&] { [[maybe_unused]] const bool closed = SetPortNameUnderLock(owner, "SIMB"); });
+            look.Answer(true);
+            // The answer was about the port left: the new one opens as
+            // usual and is sent to.
+            ASSERT_TRUE(owner.WaitForArmings(2, kSoon));
+            EXPECT_EQ(b.Receive(4, kSoon), idle);
+            ASSERT_TRUE(look.WaitUntilInside(2));
+            EXPECT_EQ(owner.m_linkStatus.Read().phase, link_status::Phase::Open);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAnswer, SlowSessionLookTest,
+                         ::testing::Values(LookEnd::NotHeld, LookEnd::Held,
+                                           LookEnd::HeldAfterTheOperatorMovedOn));
+
+// A shell window's session takes the open port's terminal (the controller's
+// link now leads to a terminal that a new session holds): within about a
+// second the port is closed and the timer disarmed, and nothing more is
+// written there.
+TEST_F(LinkWorkerTest, APortThatBecomesASessionsTerminalIsClosedAtTheNextLook) {
+    PtyPeer peer;
+    Publish(peer, "SIM0");
+    // Opened before the port, so that the session needs no open of its own
+    // past the port's exclusive mode.
+    UniqueFd earlier(::open(peer.TerminalPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    ASSERT_TRUE(earlier);
+    LinkTestOwner owner;
+    OpenOn(owner, "SIM0");
+    ASSERT_FALSE(peer.Receive(4, kSoon).empty());
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t shell = ::fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        const bool ok = ::setsid() >= 0 && ::ioctl(earlier.Get(), TIOCSCTTY, 0) == 0;
+        if (!ok || ::write(ready[1], "x", 1) != 1) {
+            ::_exit(1);
+        }
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    const auto since = std::chrono::steady_clock::now();
+    const bool closed = started && WaitFor([&] { return !owner.TimerArmed(); }, kSoon);
+    const auto took = std::chrono::steady_clock::now() - since;
+    // While the session lasts the port is not opened again, and nothing is
+    // written to the session's terminal.
+    bool quiet = false;
+    if (closed) {
+        peer.Discard();
+        quiet = peer.ReceiveFor(300ms).empty() && !owner.m_hPort.IsOpen();
+    }
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+    ASSERT_TRUE(started) << "the session could not take the terminal";
+    ASSERT_TRUE(closed) << "the port of a session's terminal stayed open";
+    EXPECT_TRUE(quiet) << "the session's terminal was written to after the close";
+    RecordProperty(
+        "closed_after_ms",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    // Once the session has ended the terminal is a line again: the name is
+    // still chosen, and the port opens anew.
+    EXPECT_TRUE(owner.WaitForArmings(2, kSoon));
 }
 
 TEST(LinkWorkerNoPanel, EndsAtOnce) {

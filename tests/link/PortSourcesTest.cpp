@@ -3,6 +3,7 @@
 // anything but a listed terminal, and the change notice.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "link/LinkPorts.h"
@@ -166,6 +168,60 @@ TEST_F(PortSourcesTest, RegistryEnumeratesRealThenVirtualAndEndsWithNoMoreItems)
     EXPECT_EQ(registry.Enum(2, name), PortRegistry::EnumStatus::NoMoreItems);
     registry.Close();
     EXPECT_EQ(registry.Enum(0, name), PortRegistry::EnumStatus::NoMoreItems);
+}
+
+// A process table of one process, whose status file is watched for opens:
+// a test sees how many times the table was scanned. The closes are watched
+// too: the queue merges an event with an identical one before it.
+class CountedProcessTable {
+  public:
+    explicit CountedProcessTable(const std::string& folder)
+        : watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        std::filesystem::create_directories(folder + "/1");
+        std::filesystem::create_directories(folder + "/tty");
+        // Read as text: the kernel's tables report no size to copy by.
+        std::ifstream drivers("/proc/tty/drivers");
+        std::ofstream(folder + "/tty/drivers") << drivers.rdbuf();
+        WriteFile(folder + "/1/stat", "1 (init) S 0 1 1 0 -1 4194560");
+        if (!watch_ || ::inotify_add_watch(watch_.Get(), (folder + "/1/stat").c_str(),
+                                           IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+            throw std::runtime_error("inotify");
+        }
+    }
+
+    // The opens of the status file since the last call.
+    [[nodiscard]] int Reads() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(watch_.Get(), buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+  private:
+    UniqueFd watch_;
+};
+
+TEST_F(PortSourcesTest, OneListingScansTheProcessTableOnceForBothSources) {
+    sources_.procFolder = root_ / "proc";
+    CountedProcessTable table(sources_.procFolder);
+    AddTerminal("ttyUSB0", "188:0", true, "");
+    PtyPeer peer;
+    Link("SIM0", peer.TerminalPath());
+    PortRegistry registry;
+    ASSERT_TRUE(registry.Open(sources_));
+    std::string name;
+    ASSERT_EQ(registry.Enum(0, name), PortRegistry::EnumStatus::Ok);
+    EXPECT_EQ(name, "ttyUSB0");
+    ASSERT_EQ(registry.Enum(1, name), PortRegistry::EnumStatus::Ok);
+    EXPECT_EQ(name, "SIM0");
+    EXPECT_EQ(table.Reads(), 1);
 }
 
 TEST_F(PortSourcesTest, RegistryWithoutAnySourceDoesNotOpen) {
@@ -386,11 +442,9 @@ class OtherUsersTerminal {
         if (pid_ == 0) {
             ::close(pipeFds[0]);
             char name[128] = {};
-            const int master =
-                BecomeUser(user) ? ::posix_openpt(O_RDWR | O_NOCTTY) : -1;
+            const int master = BecomeUser(user) ? ::posix_openpt(O_RDWR | O_NOCTTY) : -1;
             const bool ok = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 &&
-                            ::ptsname_r(master, name, sizeof name) == 0 &&
-                            ::chmod(name, 0666) == 0;
+                            ::ptsname_r(master, name, sizeof name) == 0 && ::chmod(name, 0666) == 0;
             if (!ok || ::write(pipeFds[1], name, sizeof name) != sizeof name) {
                 ::_exit(1);
             }
@@ -645,6 +699,56 @@ TEST(TerminalDevicesTest, ControllingTerminalIsReadAfterTheCommandWhateverItHold
     ASSERT_EQ(::stat(peer.TerminalPath().c_str(), &info), 0);
     const auto sessions = ControllingTerminals("/proc");
     EXPECT_EQ(std::find(sessions.begin(), sessions.end(), info.st_rdev), sessions.end());
+}
+
+TEST(TerminalDevicesTest, OnlyASessionsLeaderOrAProcessWhoseLeaderIsUnseenSpeaksForItsTerminal) {
+    struct Case {
+        std::string line;
+        bool parsed;
+        long long pid;
+        long long session;
+        dev_t tty;
+        bool speaks;
+    };
+    const std::vector<Case> cases = {
+        {"1234 (bash) S 1 1234 1234 34816 1234 4194304", true, 1234, 1234, makedev(136, 0), true},
+        // A member of that session: its leader speaks for the terminal.
+        {"1301 (vim) S 1234 1301 1234 34816 1301", true, 1301, 1234, makedev(136, 0), false},
+        // Its leader lies outside this pid namespace.
+        {"7 (sh) S 0 7 0 34817 7", true, 7, 0, makedev(136, 1), true},
+        // The line read only up to a little after the tty field.
+        {"88 (a) b) S 1 88 88 34818 8", true, 88, 88, makedev(136, 2), true},
+        {"9 (kworker/0:1) I 2 0 0 0 -1", true, 9, 0, 0, true},
+        {"x (bad) S 1 2 3 4 5", false, 0, 0, 0, false},
+        {"12 (cut) S 1 12", false, 0, 0, 0, false},
+        {"garbage", false, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<StatSession> process = ParseStatSession(c.line);
+        ASSERT_EQ(process.has_value(), c.parsed) << c.line;
+        if (process) {
+            EXPECT_EQ(process->pid, c.pid) << c.line;
+            EXPECT_EQ(process->session, c.session) << c.line;
+            EXPECT_EQ(process->tty, c.tty) << c.line;
+            EXPECT_EQ(SpeaksForSession(*process), c.speaks) << c.line;
+        }
+    }
+}
+
+// A session's terminal is found while the session lasts, by the scan that
+// ends at the first hit as by the one that lists every terminal, and not
+// once the session has ended.
+TEST(TerminalDevicesTest, ASessionsTerminalIsFoundWhileTheSessionLasts) {
+    PtyPeer window;
+    const dev_t device = DeviceOf(window.TerminalPath());
+    EXPECT_FALSE(IsControllingTerminal(device, "/proc"));
+    SessionOnTerminal shell(window.TerminalPath());
+    ASSERT_TRUE(shell.Started());
+    EXPECT_TRUE(IsControllingTerminal(device, "/proc"));
+    const auto sessions = ControllingTerminals("/proc");
+    EXPECT_NE(std::find(sessions.begin(), sessions.end(), device), sessions.end());
+    shell.End();
+    EXPECT_FALSE(IsControllingTerminal(device, "/proc"));
 }
 
 TEST(VirtualPortsFolderTest, FollowsTheRuntimeFolderOrFallsBackToTmp) {

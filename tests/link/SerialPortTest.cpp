@@ -4,11 +4,13 @@
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include "link/LinkPorts.h"
@@ -338,7 +340,7 @@ TEST(SerialPortTest, BytesThatArrivedBeforeTheOpenAreNeverRead) {
     EXPECT_EQ(got, fresh);
 }
 
-TEST(SerialPortTest, ALineThatBecomesASessionsTerminalAfterTheOpenIsGone) {
+TEST(SerialPortTest, ALineThatBecomesASessionsTerminalAfterTheOpenIsFoundAtTheNextLook) {
     PtyPeer peer;
     // Opened before the port, so that the session below needs no open of
     // its own past our exclusive mode.
@@ -346,8 +348,15 @@ TEST(SerialPortTest, ALineThatBecomesASessionsTerminalAfterTheOpenIsGone) {
     ASSERT_TRUE(earlier);
     auto port = OpenConfigured(peer.TerminalPath());
     ASSERT_TRUE(port);
-    std::size_t waiting = 0;
-    ASSERT_TRUE(port->PollStatus(waiting));
+    // The first look is due at once, with the line's own device number, and
+    // then not again within the second.
+    struct stat line {};
+    ASSERT_EQ(::stat(peer.TerminalPath().c_str(), &line), 0);
+    const std::optional<TerminalNumber> first = port->SessionCheckDue();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(*first, static_cast<TerminalNumber>(line.st_rdev));
+    EXPECT_FALSE(SerialPort::IsSessionsTerminal(*first));
+    EXPECT_FALSE(port->SessionCheckDue().has_value());
 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -369,16 +378,18 @@ TEST(SerialPortTest, ALineThatBecomesASessionsTerminalAfterTheOpenIsGone) {
     const bool started = ::read(ready[0], &byte, 1) == 1;
     ::close(ready[0]);
 
-    bool gone = false;
+    bool held = false;
     const auto until = std::chrono::steady_clock::now() + 5s;
-    while (started && !gone && std::chrono::steady_clock::now() < until) {
-        gone = !port->PollStatus(waiting);
+    while (started && !held && std::chrono::steady_clock::now() < until) {
+        if (const std::optional<TerminalNumber> due = port->SessionCheckDue()) {
+            held = SerialPort::IsSessionsTerminal(*due);
+        }
         std::this_thread::sleep_for(20ms);
     }
     ::kill(shell, SIGKILL);
     ::waitpid(shell, nullptr, 0);
     ASSERT_TRUE(started) << "the session could not take the terminal";
-    EXPECT_TRUE(gone) << "the status poll still reports a session's terminal as a line after 5 s";
+    EXPECT_TRUE(held) << "the look still finds no session on a session's terminal after 5 s";
 }
 
 }  // namespace

@@ -257,13 +257,14 @@ bool IsListableLine(const struct stat& node, const PortSources& sources) {
     return LineRules(sources).Allow(node);
 }
 
-std::vector<std::string> ListRealPorts(const PortSources& sources) {
+namespace {
+
+std::vector<std::string> ListRealPortsBy(const PortSources& sources, LineRules& rules) {
     std::vector<std::string> ports;
     const auto entries = FolderEntries(sources.sysClassTty);
     if (!entries) {
         return ports;
     }
-    LineRules rules(sources);
     for (const std::string& name : *entries) {
         // Without a device behind it the name is no line at all (a virtual
         // terminal): left out without a word.
@@ -286,7 +287,7 @@ std::vector<std::string> ListRealPorts(const PortSources& sources) {
     return ports;
 }
 
-std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
+std::vector<std::string> ListVirtualPortsBy(const PortSources& sources, LineRules& rules) {
     std::vector<std::string> ports;
     if (sources.virtualFolder.empty()) {
         return ports;
@@ -297,7 +298,6 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
         trace::Say("ports", "no virtual ports: cannot read ", sources.virtualFolder);
         return ports;
     }
-    LineRules rules(sources);
     for (const std::string& name : *entries) {
         if (!IsSafePortName(name) || name.front() == '.' ||
             Exists(Join(sources.devFolder, name)) || IsKernelTerminalName(name, rules.Drivers())) {
@@ -319,6 +319,18 @@ std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
     return ports;
 }
 
+}  // namespace
+
+std::vector<std::string> ListRealPorts(const PortSources& sources) {
+    LineRules rules(sources);
+    return ListRealPortsBy(sources, rules);
+}
+
+std::vector<std::string> ListVirtualPorts(const PortSources& sources) {
+    LineRules rules(sources);
+    return ListVirtualPortsBy(sources, rules);
+}
+
 bool PortRegistry::Open(const PortSources& sources) {
     Close();
     const bool haveRegistry = FolderEntries(sources.sysClassTty).has_value();
@@ -329,8 +341,11 @@ bool PortRegistry::Open(const PortSources& sources) {
                    sources.virtualFolder);
         return false;
     }
-    names_ = ListRealPorts(sources);
-    for (std::string& name : ListVirtualPorts(sources)) {
+    // One set of rules for both sources: the sessions' terminals are looked
+    // up at most once for the whole list.
+    LineRules rules(sources);
+    names_ = ListRealPortsBy(sources, rules);
+    for (std::string& name : ListVirtualPortsBy(sources, rules)) {
         names_.push_back(std::move(name));
     }
     open_ = true;

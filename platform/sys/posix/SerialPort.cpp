@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/sys/posix/ExclusiveLock.h"
@@ -19,7 +18,7 @@ namespace tarvex {
 namespace {
 
 // How often an open port is looked up among the sessions' terminals: the
-// lookup reads every process's status.
+// look reads every process's status.
 constexpr std::chrono::seconds kSessionCheckPeriod{1};
 
 OpenError ClassifyOpenError(int error) {
@@ -101,18 +100,21 @@ bool SerialPort::SetLineSettings(const LineSettings& settings) {
            ApplyLineSettings(fd_.Get(), terminal);
 }
 
-bool SerialPort::StillNoSessionsTerminal() {
+std::optional<TerminalNumber> SerialPort::SessionCheckDue() {
     const auto now = std::chrono::steady_clock::now();
     if (now < nextSessionCheck_) {
-        return true;
+        return std::nullopt;
     }
     nextSessionCheck_ = now + kSessionCheckPeriod;
     struct stat info {};
     if (::fstat(fd_.Get(), &info) != 0) {
-        return false;
+        return std::nullopt;  // the next status poll finds the device gone
     }
-    const auto sessions = ControllingTerminals("/proc");
-    return std::find(sessions.begin(), sessions.end(), info.st_rdev) == sessions.end();
+    return static_cast<TerminalNumber>(info.st_rdev);
+}
+
+bool SerialPort::IsSessionsTerminal(TerminalNumber device) {
+    return IsControllingTerminal(static_cast<dev_t>(device), "/proc");
 }
 
 bool SerialPort::PollStatus(std::size_t& waiting) {
@@ -129,7 +131,7 @@ bool SerialPort::PollStatus(std::size_t& waiting) {
         return false;
     }
     waiting = static_cast<std::size_t>(count);
-    return StillNoSessionsTerminal();
+    return true;
 }
 
 bool SerialPort::Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io) {

@@ -1,14 +1,20 @@
 #include "platform/sys/posix/TerminalDevices.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <initializer_list>
 #include <memory>
 #include <sstream>
+
+#include "platform/posix/UniqueFd.h"
 
 namespace tarvex {
 
@@ -77,8 +83,7 @@ bool HasDriverOfType(dev_t device, const std::vector<TerminalDriver>& drivers,
     const unsigned deviceMinor = minor(device);
     return std::any_of(drivers.begin(), drivers.end(), [&](const TerminalDriver& d) {
         return std::find(types.begin(), types.end(), d.type) != types.end() &&
-               d.major == deviceMajor && deviceMinor >= d.minorFirst &&
-               deviceMinor <= d.minorLast;
+               d.major == deviceMajor && deviceMinor >= d.minorFirst && deviceMinor <= d.minorLast;
     });
 }
 
@@ -108,47 +113,136 @@ bool IsKernelTerminalName(std::string_view name, const std::vector<TerminalDrive
     });
 }
 
-dev_t ControllingTerminalOfStatLine(std::string_view line) {
-    // "pid (comm) state ppid pgrp session tty_nr ...": the command may hold
-    // spaces and parentheses, so the fields are counted from the last ')'.
-    const auto close = line.rfind(')');
-    if (close == std::string_view::npos) {
-        return 0;
+namespace {
+
+// Skips the spaces at `at`, then reads one field: a number into `value`
+// (when given) or, without one, any word. False when there is none.
+bool NextField(std::string_view text, std::size_t& at, long long* value) {
+    while (at < text.size() && text[at] == ' ') {
+        ++at;
     }
-    std::istringstream fields{std::string(line.substr(close + 1))};
-    std::string state;
-    long long ppid = 0;
-    long long pgrp = 0;
-    long long session = 0;
-    long long tty = 0;
-    if (!(fields >> state >> ppid >> pgrp >> session >> tty) || tty <= 0) {
-        return 0;
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    if (end == at) {
+        return false;
     }
-    // The kernel encodes the number as glibc's 32-bit dev_t layout does.
-    return static_cast<dev_t>(static_cast<unsigned long long>(tty));
+    if (value != nullptr) {
+        const auto [stop, error] = std::from_chars(text.data() + at, text.data() + end, *value);
+        if (error != std::errc() || stop != text.data() + end) {
+            return false;
+        }
+    }
+    at = end;
+    return true;
 }
 
-std::vector<dev_t> ControllingTerminals(const std::string& procFolder) {
-    std::vector<dev_t> terminals;
+}  // namespace
+
+std::optional<StatSession> ParseStatSession(std::string_view line) {
+    // "pid (comm) state ppid pgrp session tty_nr ...": the command may hold
+    // spaces and parentheses, so the fields are counted from the last ')'.
+    // Every field after the command is a number, so a line cut after the
+    // tty field still finds the command's own ')'.
+    const auto close = line.rfind(')');
+    const auto open = line.find(" (");
+    if (close == std::string_view::npos || open == std::string_view::npos || open > close) {
+        return std::nullopt;
+    }
+    StatSession process;
+    std::size_t at = 0;
+    const std::string_view pid = line.substr(0, open);
+    const std::string_view rest = line.substr(close + 1);
+    std::size_t pidAt = 0;
+    long long ignored = 0;
+    long long tty = 0;
+    if (!NextField(pid, pidAt, &process.pid) || !NextField(rest, at, nullptr) ||
+        !NextField(rest, at, &ignored) || !NextField(rest, at, &ignored) ||
+        !NextField(rest, at, &process.session) || !NextField(rest, at, &tty)) {
+        return std::nullopt;
+    }
+    // The kernel encodes the number as glibc's 32-bit dev_t layout does.
+    process.tty = tty > 0 ? static_cast<dev_t>(static_cast<unsigned long long>(tty)) : 0;
+    return process;
+}
+
+dev_t ControllingTerminalOfStatLine(std::string_view line) {
+    const auto process = ParseStatSession(line);
+    return process ? process->tty : 0;
+}
+
+bool SpeaksForSession(const StatSession& process) {
+    return process.session == process.pid || process.session == 0;
+}
+
+namespace {
+
+// Enough of /proc/<pid>/stat to reach the tty field: the pid, a command of
+// at most 64 bytes and four numbers.
+constexpr std::size_t kStatHead = 256;
+
+// The beginning of <folder>/<pid>/stat, read with one system call into
+// `buffer`; empty when the process has ended meanwhile.
+std::string_view ReadStatHead(int folder, const char* pid, char (&buffer)[kStatHead]) {
+    char path[32];
+    const int length = std::snprintf(path, sizeof path, "%s/stat", pid);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) {
+        return {};
+    }
+    int fd;
+    do {
+        fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return {};
+    }
+    const UniqueFd file(fd);
+    ssize_t got;
+    do {
+        got = ::read(file.Get(), buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? std::string_view(buffer, static_cast<std::size_t>(got)) : std::string_view();
+}
+
+// Calls `found` with the terminal of every session seen in `procFolder`
+// (see SpeaksForSession) until it returns false.
+template <typename Found>
+void ForEachSessionTerminal(const std::string& procFolder, Found found) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(procFolder.c_str()));
     if (!dir) {
-        return terminals;
+        return;
     }
+    const int folder = ::dirfd(dir.get());
+    char buffer[kStatHead];
     while (const dirent* entry = ::readdir(dir.get())) {
         if (!IsNumber(entry->d_name)) {
             continue;
         }
-        std::ifstream stat(procFolder + "/" + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) {
-            continue;  // the process has ended meanwhile
-        }
-        const dev_t tty = ControllingTerminalOfStatLine(line);
-        if (tty != 0 && std::find(terminals.begin(), terminals.end(), tty) == terminals.end()) {
-            terminals.push_back(tty);
+        const auto process = ParseStatSession(ReadStatHead(folder, entry->d_name, buffer));
+        if (process && process->tty != 0 && SpeaksForSession(*process) && !found(process->tty)) {
+            return;
         }
     }
+}
+
+}  // namespace
+
+std::vector<dev_t> ControllingTerminals(const std::string& procFolder) {
+    std::vector<dev_t> terminals;
+    ForEachSessionTerminal(procFolder, [&](dev_t tty) {
+        if (std::find(terminals.begin(), terminals.end(), tty) == terminals.end()) {
+            terminals.push_back(tty);
+        }
+        return true;
+    });
     return terminals;
+}
+
+bool IsControllingTerminal(dev_t device, const std::string& procFolder) {
+    bool held = false;
+    ForEachSessionTerminal(procFolder, [&](dev_t tty) {
+        held = tty == device;
+        return !held;
+    });
+    return held;
 }
 
 }  // namespace tarvex

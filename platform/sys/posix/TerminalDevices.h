@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +49,36 @@ struct TerminalDriver {
 [[nodiscard]] bool IsKernelTerminalName(std::string_view name,
                                         const std::vector<TerminalDriver>& drivers);
 
-// The controlling terminals of every process that can be seen in
-// `procFolder` (the tty field of /proc/<pid>/stat): a shell's, a login's,
-// a console's. Such a terminal belongs to a session and is no serial line.
+// The controlling terminals of the sessions that can be seen in
+// `procFolder`: a shell's, a login's, a console's. Such a terminal belongs to
+// a session and is no serial line. Only the sessions' leaders are read for it
+// (a process whose pid is its session id): the kernel gives a session its
+// terminal through the leader and takes it from the whole session when the
+// leader ends. A process whose leader lies outside this pid namespace
+// (session id 0) is read too. The scan still opens every process's status:
+// the kernel tells a terminal's session only to the session itself.
 [[nodiscard]] std::vector<dev_t> ControllingTerminals(const std::string& procFolder);
+
+// True when `device` is the controlling terminal of a session seen in
+// `procFolder`, by the same rule; the scan ends at the first such session.
+[[nodiscard]] bool IsControllingTerminal(dev_t device, const std::string& procFolder);
+
+// The fields of one /proc/<pid>/stat line that tell a session's terminal.
+struct StatSession {
+    long long pid = 0;
+    long long session = 0;
+    dev_t tty = 0;  // 0: none
+};
+
+// Parses one /proc/<pid>/stat line (or its beginning, up to the tty field);
+// nothing when it does not have the shape.
+[[nodiscard]] std::optional<StatSession> ParseStatSession(std::string_view line);
 
 // Parses the tty field of one /proc/<pid>/stat line; 0 when it has none.
 [[nodiscard]] dev_t ControllingTerminalOfStatLine(std::string_view line);
+
+// True when the line's process speaks for its session's terminal: the
+// session's leader, or a process whose leader this namespace cannot see.
+[[nodiscard]] bool SpeaksForSession(const StatSession& process);
 
 }  // namespace tarvex

@@ -20,19 +20,26 @@ namespace tarvex {
 
 namespace {
 
+// Every wait below runs under the port lock, which the window's transmit
+// tick takes every 20 ms: none may last more than a few milliseconds.
+//
 // A read asks only for bytes that are already waiting, so it finishes at
 // once; this bound only matters when a driver holds it back.
-constexpr DWORD kReadCompletionMs = 100;
+constexpr DWORD kReadCompletionMs = 10;
 // A tick writes at most 8 bytes every 20 ms, which leave the line in under
 // 10 ms at 9600 baud. A write still in progress this long after it was
 // handed over has a driver that no longer moves bytes (a stalled USB
 // adapter): the port counts as gone.
 constexpr DWORD kWriteStallMs = 2000;
-// How long a port that closes waits for its write to leave.
-constexpr DWORD kWriteDrainMs = 250;
-// How long a cancelled operation may take to end. A driver that does not end
-// it by then never will: its block and bytes are never handed back.
-constexpr DWORD kCancelCompletionMs = 1000;
+// How long a port that closes waits for its write to leave: twice what one
+// tick's bytes take at 9600 baud.
+constexpr DWORD kWriteDrainMs = 20;
+// How long a cancelled operation may take to end before the port is given
+// up. CancelIoEx does not wait for the cancel, and a driver may end the
+// operation later or never; then its block and bytes are never handed back
+// (the port keeps them, see ~SerialPort), and nothing waits for it.
+// https://learn.microsoft.com/windows/win32/fileio/cancelioex-func
+constexpr DWORD kCancelCompletionMs = 5;
 
 struct Overlapped {
     OVERLAPPED block{};
@@ -72,10 +79,12 @@ struct SerialPort::State {
     bool stuck = false;           // ... and still holds its block and bytes
 
     // Waits up to `ms` for the operation on `block` to end; cancels it when
-    // it has not and waits a bounded time for the cancel. False (and the
+    // it has not and waits a few milliseconds for the cancel. False (and the
     // port gone) when it still has not ended: GetOverlappedResult with
-    // bWait TRUE would then wait forever. A cancelled operation reports
-    // ERROR_OPERATION_ABORTED and what it moved before.
+    // bWait TRUE could then wait for as long as the driver holds it, so the
+    // result is only ever asked for once the event says the operation ended
+    // (bWait FALSE). A cancelled operation reports ERROR_OPERATION_ABORTED
+    // and what it moved before.
     // https://learn.microsoft.com/windows/win32/fileio/cancelioex-func
     // https://learn.microsoft.com/windows/win32/api/ioapiset/nf-ioapiset-getoverlappedresult
     bool Finish(OVERLAPPED& block, DWORD ms, DWORD& transferred, DWORD& error) noexcept {
@@ -280,6 +289,14 @@ bool SerialPort::PollStatus(std::size_t& waiting) {
     }
     waiting = status.cbInQue;
     return true;
+}
+
+std::optional<TerminalNumber> SerialPort::SessionCheckDue() {
+    return std::nullopt;
+}
+
+bool SerialPort::IsSessionsTerminal(TerminalNumber) {
+    return false;
 }
 
 bool SerialPort::Read(std::uint8_t* buffer, std::size_t capacity, IoContext& io) {
