@@ -260,6 +260,15 @@ TEST(EcuSimReplay, TheRowStreamReadsNoMoreThanItNeeds) {
     }
     EXPECT_EQ(rows, 20'000U);
     EXPECT_EQ(stream.End(), RowStream::Ending::Whole);
+
+    // A line with no end in sight is refused once it is longer than any
+    // record line, not gathered whole.
+    Source endless(std::string(record::HeaderLine()) + std::string(10'000'000, '7'),
+                   std::size_t{1} << 30);
+    RowStream longLine("run.csv", endless.Reader());
+    EXPECT_FALSE(longLine.Next());
+    EXPECT_EQ(longLine.End(), RowStream::Ending::Fault);
+    EXPECT_LE(endless.Given(), std::size_t{2 * 65536});
 }
 
 }  // namespace
