@@ -93,9 +93,9 @@ void BM_ReplayReadsRecord(benchmark::State& state) {
         }
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["rows_per_s"] = benchmark::Counter(
-        static_cast<double>(rows) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate);
+    state.counters["rows_per_s"] =
+        benchmark::Counter(static_cast<double>(rows) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<std::int64_t>(file.Bytes()) * state.iterations());
     state.counters["file_MB"] = static_cast<double>(file.Bytes()) / 1e6;
     state.counters["peak_rss_MB"] = PeakResidentMegabytes();

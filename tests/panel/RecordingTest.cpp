@@ -72,13 +72,14 @@ TEST(PanelRecording, EveryFrameBetweenUpdatesGetsItsRow) {
     const std::vector<std::string> lines = Lines(disk.content);
     ASSERT_EQ(lines.size(), 6U) << disk.content;
     EXPECT_EQ(lines[0] + "\n", record::HeaderLine());
-    // After the utc and t_s: the frame's type ... the commands.
+    // After the utc and t_s: the frame's type ... the commands; the fields
+    // of a type that has not come yet are empty.
     const char* tails[] = {
-        "2,0,0,2000,0,9.5,11.8,5.1,0,0,0.0,0,0.00,0,0.0,0,1,0",
-        "3,0,0,2100,0,9.5,11.8,5.1,40,0,0.0,0,0.00,0,0.0,0,1,0",
-        "4,0,0,2200,0,9.5,11.8,5.1,40,0,0.0,0,0.00,0,30.0,0,3,500",
-        "5,0,0,2300,0,9.5,11.8,5.1,40,0,0.0,0,0.06,45,30.0,0,3,500",
-        "6,0,0,2400,0,9.5,11.8,5.1,40,0,12.5,120000,0.06,45,30.0,1,3,500",
+        "2,,,2000,,9.5,11.8,5.1,,,,,,,,,1,0",
+        "3,,,2100,,9.5,11.8,5.1,40,,,,,,,,1,0",
+        "4,,,2200,,9.5,11.8,5.1,40,,,,,,30.0,,3,500",
+        "5,,,2300,,9.5,11.8,5.1,40,,,,0.06,45,30.0,,3,500",
+        "6,,,2400,,9.5,11.8,5.1,40,,12.5,120000,0.06,45,30.0,1,3,500",
     };
     double previous = 0;
     for (std::size_t i = 0; i < std::size(tails); ++i) {

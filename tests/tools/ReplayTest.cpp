@@ -117,22 +117,6 @@ TEST(EcuSimReplay, EachRowsFrameBringsItsValuesBack) {
     EXPECT_EQ(link.temperature, 0);
 }
 
-TEST(EcuSimReplay, ABadFileIsNamedWithItsLine) {
-    const std::string good(record::HeaderLine());
-    const auto rows = ReplayRows("run.csv", good + record::RowLine(RowOf(3, 10)));
-    ASSERT_TRUE(std::holds_alternative<std::vector<record::RecordRow>>(rows));
-    EXPECT_EQ(std::get<std::vector<record::RecordRow>>(rows).size(), 1U);
-
-    const auto bad = ReplayRows("run.csv", good + record::RowLine(RowOf(3, 10)) + "x\n");
-    ASSERT_TRUE(std::holds_alternative<std::string>(bad));
-    EXPECT_EQ(std::get<std::string>(bad), "run.csv line 3: has 1 fields, not 20");
-
-    const auto other = ReplayRows("notes.txt", "hello\n");
-    ASSERT_TRUE(std::holds_alternative<std::string>(other));
-    EXPECT_EQ(std::get<std::string>(other),
-              "notes.txt line 1: not a Tarvex record (the header line differs)");
-}
-
 // Types 0 and 7 to 15 carry only the speed: the frame is of the row's type
 // with the row's speed, and the panel's other values stay as they were.
 TEST(EcuSimReplay, FramesOfTheSpeedOnlyTypesGoOutAsTheyCame) {

@@ -195,15 +195,6 @@ std::optional<record::RecordRow> RowStream::Next() {
     return std::nullopt;
 }
 
-std::variant<std::vector<record::RecordRow>, std::string> ReplayRows(std::string_view path,
-                                                                     std::string_view text) {
-    auto read = record::ReadRecord(text);
-    if (auto* error = std::get_if<record::ReadError>(&read)) {
-        return std::string(path) + " line " + std::to_string(error->line) + ": " + error->what;
-    }
-    return std::move(std::get<std::vector<record::RecordRow>>(read));
-}
-
 }  // namespace ecusim
 
 }  // namespace tarvex

@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 #include "record/RecordRow.h"
 #include "tools/ecusim/SimProtocol.h"
@@ -80,12 +78,6 @@ class RowStream {
     Ending ending_ = Ending::Whole;
     std::string endText_;
 };
-
-// A record file's text read for playing back, or why it cannot be played:
-// "<path> line <n>: <what>". A cut last line is a fault here: the text is
-// whole or refused.
-[[nodiscard]] std::variant<std::vector<record::RecordRow>, std::string> ReplayRows(
-    std::string_view path, std::string_view text);
 
 }  // namespace ecusim
 
