@@ -19,74 +19,52 @@ using std::chrono::milliseconds;
 
 // A numeric column: its name, how many decimals its text has, the range and
 // step its values keep (in the unit of the link record, so that a replayed
-// row fits its frame), and the row's field that holds it.
+// row fits its frame), the frame type that carries it (0: every row holds
+// it) and the row's field that holds it.
 struct Column {
     std::string_view name;
     int decimals;
     std::int64_t low;
     std::int64_t high;
     std::int64_t step;
+    int frameType;
     std::int64_t& (*field)(RecordRow&);
 };
 
 // Every column after `utc`, in the order of the header.
 constexpr std::array<Column, 19> kColumns = {{
-    {"t_s", 3, 0, 999'999'999'999, 1, [](RecordRow& r) -> std::int64_t& { return r.elapsedMs; }},
-    {"frame", 0, 1, 6, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.frame; }},
-    {"engine_state", 0, 0, 31, 1,
+    {"t_s", 3, 0, 999'999'999'999, 1, 0, [](RecordRow& r) -> std::int64_t& { return r.elapsedMs; }},
+    {"frame", 0, 0, 15, 1, 0, [](RecordRow& r) -> std::int64_t& { return r.sample.frame; }},
+    {"engine_state", 0, 0, 31, 1, 1,
      [](RecordRow& r) -> std::int64_t& { return r.sample.engineState; }},
-    {"error_code", 0, 0, 31, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.errorCode; }},
-    {"rpm", 0, 0, 655'350, 10, [](RecordRow& r) -> std::int64_t& { return r.sample.rpm; }},
-    {"temperature_c", 0, -50, 1997, 1,
+    {"error_code", 0, 0, 31, 1, 1,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.errorCode; }},
+    {"rpm", 0, 0, 655'350, 10, 0, [](RecordRow& r) -> std::int64_t& { return r.sample.rpm; }},
+    {"temperature_c", 0, -50, 1997, 1, 1,
      [](RecordRow& r) -> std::int64_t& { return r.sample.temperature; }},
-    {"pump_v", 1, 0, 255, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.pumpVoltage; }},
-    {"power_v", 1, 0, 255, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.powerVoltage; }},
-    {"rc_v", 1, 0, 255, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.rcVoltage; }},
-    {"throttle_pct", 0, 0, 100, 1,
+    {"pump_v", 1, 0, 255, 1, 2, [](RecordRow& r) -> std::int64_t& { return r.sample.pumpVoltage; }},
+    {"power_v", 1, 0, 255, 1, 2,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.powerVoltage; }},
+    {"rc_v", 1, 0, 255, 1, 2, [](RecordRow& r) -> std::int64_t& { return r.sample.rcVoltage; }},
+    {"throttle_pct", 0, 0, 100, 1, 3,
      [](RecordRow& r) -> std::int64_t& { return r.sample.throttlePercent; }},
-    {"switch", 0, 0, 3, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.switchState; }},
-    {"max_pump_v", 1, 0, 255, 1,
+    {"switch", 0, 0, 3, 1, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.switchState; }},
+    {"max_pump_v", 1, 0, 255, 1, 6,
      [](RecordRow& r) -> std::int64_t& { return r.sample.maxPumpVoltage; }},
-    {"max_rpm", 0, 0, 255'000, 1000, [](RecordRow& r) -> std::int64_t& { return r.sample.maxRpm; }},
-    {"ign_pump_v", 2, 0, 510, 2,
+    {"max_rpm", 0, 0, 255'000, 1000, 6,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.maxRpm; }},
+    {"ign_pump_v", 2, 0, 510, 2, 5,
      [](RecordRow& r) -> std::int64_t& { return r.sample.ignPumpVoltage; }},
-    {"rpm_acc", 0, 0, 70, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.rpmAcc; }},
-    {"current_a", 1, 0, 511, 1, [](RecordRow& r) -> std::int64_t& { return r.sample.current; }},
-    {"protocol_version", 0, 0, 63, 1,
+    {"rpm_acc", 0, 0, 70, 1, 5, [](RecordRow& r) -> std::int64_t& { return r.sample.rpmAcc; }},
+    {"current_a", 1, 0, 511, 1, 4, [](RecordRow& r) -> std::int64_t& { return r.sample.current; }},
+    {"protocol_version", 0, 0, 63, 1, 6,
      [](RecordRow& r) -> std::int64_t& { return r.sample.protocolVersion; }},
-    {"mode_cmd", 0, 0, 3, 1, [](RecordRow& r) -> std::int64_t& { return r.modeCmd; }},
-    {"throttle_cmd", 0, 0, 1000, 1, [](RecordRow& r) -> std::int64_t& { return r.throttleCmd; }},
+    {"mode_cmd", 0, 0, 3, 1, 0, [](RecordRow& r) -> std::int64_t& { return r.modeCmd; }},
+    {"throttle_cmd", 0, 0, 1000, 1, 0, [](RecordRow& r) -> std::int64_t& { return r.throttleCmd; }},
 }};
 
-// The frame type that carries each column's value, in the order of
-// kColumns; 0 for the columns every row has (its time, its type, the speed
-// that every frame carries, the panel's commands).
-constexpr std::array<std::uint8_t, kColumns.size()> kCarriedBy = {
-    0,
-    0,
-    wire::kStatusFrame,
-    wire::kStatusFrame,
-    0,
-    wire::kStatusFrame,
-    wire::kVoltageFrame,
-    wire::kVoltageFrame,
-    wire::kVoltageFrame,
-    wire::kThrottleFrame,
-    wire::kStatusFrame,
-    wire::kLimitsFrame,
-    wire::kLimitsFrame,
-    wire::kSettingsFrame,
-    wire::kSettingsFrame,
-    wire::kCurrentFrame,
-    wire::kLimitsFrame,
-    0,
-    0,
-};
-
-// Whether the row holds a value for column `index`.
-bool HasValue(const RecordRow& row, std::size_t index) {
-    const std::uint8_t type = kCarriedBy[index];
-    return type == 0 || ((row.sample.reportedTypes >> type) & 1U) != 0;
+std::uint8_t TypeBit(int frameType) {
+    return static_cast<std::uint8_t>(1U << frameType);
 }
 
 constexpr std::string_view kHeader =
@@ -215,6 +193,17 @@ std::string ColumnRequirement(const Column& column) {
     return text;
 }
 
+// A field as an error text shows it: escaped, and no longer than a value
+// of any column could be.
+std::string Quoted(std::string_view field) {
+    constexpr std::size_t kShown = 24;
+    std::string text = "'" + Escaped(field.substr(0, kShown)) + "'";
+    if (field.size() > kShown) {
+        text += "...";
+    }
+    return text;
+}
+
 // Splits a line at commas; the fields view into `line`.
 std::vector<std::string_view> Fields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -228,23 +217,59 @@ std::vector<std::string_view> Fields(std::string_view line) {
     }
 }
 
-// One data line into `row`; the text of the fault when it is not a row.
-std::optional<std::string> ReadRow(std::string_view line, RecordRow& row) {
+// The fields of one frame type are written together: all empty before the
+// type's first report, all values after it.
+std::optional<std::string> CheckPresence(const std::vector<std::string_view>& fields,
+                                         std::uint8_t& present) {
+    std::uint8_t empty = 0;
+    present = 0;
+    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+        const Column& column = kColumns[i];
+        const bool isEmpty = fields[i + 1].empty();
+        if (isEmpty && column.frameType == 0) {
+            return ColumnRequirement(column) + ", not empty";
+        }
+        if (column.frameType != 0) {
+            (isEmpty ? empty : present) |= TypeBit(column.frameType);
+        }
+    }
+    if ((empty & present) != 0) {
+        for (const Column& column : kColumns) {
+            if (column.frameType != 0 && (empty & present & TypeBit(column.frameType)) != 0) {
+                return "the fields of frame type " + std::to_string(column.frameType) +
+                       " must be all empty (before its first frame) or all values";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// One data line into `row`; the fault when it is not a row.
+std::optional<ReadError> ReadRow(std::string_view line, RecordRow& row) {
     const std::vector<std::string_view> fields = Fields(line);
     if (fields.size() != kColumns.size() + 1) {
-        return "has " + std::to_string(fields.size()) + " fields, not " +
-               std::to_string(kColumns.size() + 1);
+        return ReadError{0,
+                         "has " + std::to_string(fields.size()) + " fields, not " +
+                             std::to_string(kColumns.size() + 1),
+                         fields.size() < kColumns.size() + 1};
     }
     const std::optional<Utc> utc = ParseUtc(fields[0]);
     if (!utc) {
-        return "utc must be a time like 2026-01-31T12:00:00.000Z";
+        return ReadError{
+            0, "utc must be a time like 2026-01-31T12:00:00.000Z, not " + Quoted(fields[0])};
     }
     row.sample.utc = *utc;
+    if (std::optional<std::string> fault = CheckPresence(fields, row.sample.reported)) {
+        return ReadError{0, std::move(*fault)};
+    }
     for (std::size_t i = 0; i < kColumns.size(); ++i) {
         const Column& column = kColumns[i];
+        if (fields[i + 1].empty()) {
+            continue;  // a field of a type not reported yet: the row's default stays
+        }
         const std::optional<std::int64_t> value = ParseNumber(fields[i + 1], column.decimals);
         if (!value || *value < column.low || *value > column.high || *value % column.step != 0) {
-            return ColumnRequirement(column) + ", not '" + std::string(fields[i + 1]) + "'";
+            return ReadError{0, ColumnRequirement(column) + ", not " + Quoted(fields[i + 1])};
         }
         column.field(row) = *value;
     }
@@ -272,7 +297,7 @@ TelemetrySample SampleOf(const EcuLink& link, std::uint8_t frameType, Utc utc) {
     sample.rpmAcc = link.rpmAcc;
     sample.current = link.current;
     sample.protocolVersion = link.protocolVersion;
-    sample.reportedTypes = link.reportedTypes.load();
+    sample.reported = static_cast<std::uint8_t>(link.reportedTypes.load() & kAllFieldTypes);
     return sample;
 }
 
@@ -306,51 +331,102 @@ std::string UtcText(Utc utc) {
 std::string RowLine(const RecordRow& row) {
     std::string line = UtcText(row.sample.utc);
     RecordRow values = row;  // the column table reaches fields through a mutable row
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    for (const Column& column : kColumns) {
         line += ',';
-        if (HasValue(row, i)) {
-            AppendNumber(line, kColumns[i].field(values), kColumns[i].decimals);
+        if (column.frameType == 0 || (row.sample.reported & TypeBit(column.frameType)) != 0) {
+            AppendNumber(line, column.field(values), column.decimals);
         }
     }
     line += '\n';
     return line;
 }
 
-std::variant<std::vector<RecordRow>, ReadError> ReadRecord(std::string_view text) {
-    std::vector<RecordRow> rows;
-    std::size_t lineNumber = 0;
-    std::int64_t previousMs = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::size_t end = text.find('\n');
-        if (end == std::string_view::npos) {
-            return ReadError{lineNumber, "the line is cut off (it has no line end)"};
+int FrameTypeOfColumn(std::string_view column) {
+    for (const Column& c : kColumns) {
+        if (c.name == column) {
+            return c.frameType;
         }
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (lineNumber == 1) {
-            if (line != kHeader.substr(0, kHeader.size() - 1)) {
-                return ReadError{1, "not a Tarvex record (the header line differs)"};
-            }
-            continue;
-        }
-        RecordRow row;
-        if (std::optional<std::string> fault = ReadRow(line, row)) {
-            return ReadError{lineNumber, std::move(*fault)};
-        }
-        if (row.elapsedMs < previousMs) {
-            return ReadError{lineNumber, "t_s goes back in time"};
-        }
-        previousMs = row.elapsedMs;
-        rows.push_back(row);
     }
-    if (lineNumber == 0) {
+    return 0;
+}
+
+RecordReader::Result RecordReader::Read(std::string_view line) {
+    ++lineNumber_;
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    if (lineNumber_ == 1) {
+        if (line != kHeader.substr(0, kHeader.size() - 1)) {
+            return ReadError{1, "not a Tarvex record (the header line differs)"};
+        }
+        return std::monostate{};
+    }
+    if (line.size() > kLongestLine) {
+        return ReadError{lineNumber_, "the line is longer than any line of a record (" +
+                                          std::to_string(line.size()) + " bytes)"};
+    }
+    RecordRow row;
+    if (std::optional<ReadError> fault = ReadRow(line, row)) {
+        fault->line = lineNumber_;
+        return std::move(*fault);
+    }
+    if (row.elapsedMs < previousMs_) {
+        return ReadError{lineNumber_, "t_s goes back in time"};
+    }
+    // A type's fields may be empty again after they had values: the panel
+    // forgets what a controller reported when it moves to a new one, or when
+    // the line falls silent, and the rows after that hold no old value.
+    const std::uint8_t reported = row.sample.reported;
+    for (int type = 1; type <= 6; ++type) {
+        const bool has = (reported & TypeBit(type)) != 0;
+        if (!has && row.sample.frame == type) {
+            return ReadError{lineNumber_, "the fields of frame type " + std::to_string(type) +
+                                              " are empty in a row of its own frame"};
+        }
+    }
+    previousMs_ = row.elapsedMs;
+    return row;
+}
+
+std::variant<std::vector<RecordRow>, ReadError> ReadRecord(std::string_view text) {
+    if (text.empty()) {
         return ReadError{1, "not a Tarvex record (the file is empty)"};
     }
+    std::vector<RecordRow> rows;
+    RecordReader reader;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            return ReadError{reader.LinesRead() + 1, "the line is cut off (it has no line end)",
+                             true};
+        }
+        RecordReader::Result result = reader.Read(text.substr(0, end));
+        text.remove_prefix(end + 1);
+        if (auto* error = std::get_if<ReadError>(&result)) {
+            return std::move(*error);
+        }
+        if (auto* row = std::get_if<RecordRow>(&result)) {
+            rows.push_back(*row);
+        }
+    }
     return rows;
+}
+
+std::string Escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
 }
 
 }  // namespace record

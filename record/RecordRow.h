@@ -21,13 +21,18 @@ namespace record {
 
 using Utc = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
 
-inline constexpr std::uint16_t kAllTypesReported = 0xFFFF;
+// The frame types 1 to 6 as bits (bit n for type n), as EcuLink's
+// reportedTypes holds them: the types whose fields a sample holds.
+inline constexpr std::uint8_t kAllFieldTypes = 0x7E;
 
 // The telemetry of one frame, in the units the link record keeps: voltages
 // and current in tenths, the ignition pump voltage in hundredths.
 struct TelemetrySample {
     Utc utc{};
-    std::int64_t frame = 0;  // the frame's type, 1 to 6
+    std::int64_t frame = 0;  // the frame's type, 0 to 15 (types 0 and 7 to 15 carry only rpm)
+    // The frame types (bits of kAllFieldTypes) the controller had reported:
+    // the fields of the others are no values and are written as empty fields.
+    std::uint8_t reported = kAllFieldTypes;
     std::int64_t engineState = 0;
     std::int64_t errorCode = 0;
     std::int64_t rpm = 0;
@@ -43,10 +48,6 @@ struct TelemetrySample {
     std::int64_t rpmAcc = 0;
     std::int64_t current = 0;
     std::int64_t protocolVersion = 0;
-    // Bit n: the controller has reported a frame of type n since it was
-    // connected. A field that only a type not yet reported carries holds no
-    // value of the controller's and is written as an empty field.
-    std::uint16_t reportedTypes = kAllTypesReported;
     friend bool operator==(const TelemetrySample&, const TelemetrySample&) = default;
 };
 
@@ -75,16 +76,54 @@ struct RecordRow {
 // `utc` as ISO 8601 with milliseconds and Z: 2026-12-14T19:16:36.250Z.
 [[nodiscard]] std::string UtcText(Utc utc);
 
+// The frame type whose frames carry `column` of the header (1 to 6), or 0
+// for the columns every row holds (utc, t_s, frame, rpm, mode_cmd,
+// throttle_cmd). Unknown names give 0.
+[[nodiscard]] int FrameTypeOfColumn(std::string_view column);
+
+// No line of a record is longer than this (a row's longest is about 160
+// bytes): a longer one is no record line, and a reader need hold no more.
+inline constexpr std::size_t kLongestLine = 512;
+
 // Why a file was not read as a record: the line (from 1) and what is wrong.
+// `shortLine`: the line has fewer fields than the header, as a last line
+// cut by a power loss or a full disk has.
 struct ReadError {
     std::size_t line = 0;
     std::string what;
+    bool shortLine = false;
 };
 
-// Reads a whole record: the header line, then rows whose every value lies in
-// the range its frame can carry and whose t_s never goes back. Either all
-// rows, or the first fault found.
+// Reads a record one line at a time, holding only what the check of the
+// next line needs, so that a record of any length reads in bounded memory.
+class RecordReader {
+  public:
+    // What a line gave: nothing for the header, a row, or the fault.
+    using Result = std::variant<std::monostate, RecordRow, ReadError>;
+
+    // The next line without its line end ("\n", or "\r\n"). The first line
+    // must be the header. Rows hold values in the range their frame can
+    // carry, with t_s that never goes back; a type's fields may be empty
+    // until its first report (of each controller: a new one, or one that
+    // fell silent, empties them again), never in a row of that type's own
+    // frame.
+    [[nodiscard]] Result Read(std::string_view line);
+
+    // Lines read so far (the number of the last one).
+    [[nodiscard]] std::size_t LinesRead() const noexcept { return lineNumber_; }
+
+  private:
+    std::size_t lineNumber_ = 0;
+    std::int64_t previousMs_ = 0;
+};
+
+// Reads a whole record: the header line, then rows as RecordReader takes
+// them, each ended by a line end. Either all rows, or the first fault found.
 [[nodiscard]] std::variant<std::vector<RecordRow>, ReadError> ReadRecord(std::string_view text);
+
+// `text` with every byte that is not printable ASCII, and the backslash,
+// written as \xNN: safe to show on a terminal whatever a file holds.
+[[nodiscard]] std::string Escaped(std::string_view text);
 
 }  // namespace record
 

@@ -255,7 +255,8 @@ echo "ok: Yes ends the panel, nothing is sent afterwards"
 readonly header="utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,power_v,rc_v,\
 throttle_pct,switch,max_pump_v,max_rpm,ign_pump_v,rpm_acc,current_a,protocol_version,mode_cmd,\
 throttle_cmd"
-readonly row_form='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z,[0-9]+\.[0-9]{3},[1-6],[0-9]+,[0-9]+,[0-9]+,-?[0-9]+,([0-9]+\.[0-9],){3}[0-9]+,[0-3],[0-9]+\.[0-9],[0-9]+,[0-9]+\.[0-9]{2},[0-9]+,[0-9]+\.[0-9],[0-9]+,[0-3],[0-9]+$'
+# A type's fields are empty until its first frame has come.
+readonly row_form='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z,[0-9]+\.[0-9]{3},([0-9]|1[0-5]),([0-9]+)?,([0-9]+)?,[0-9]+,(-?[0-9]+)?,(([0-9]+\.[0-9])?,){3}([0-9]+)?,([0-3])?,([0-9]+\.[0-9])?,([0-9]+)?,([0-9]+\.[0-9]{2})?,([0-9]+)?,([0-9]+\.[0-9])?,([0-9]+)?,[0-3],[0-9]+$'
 check_whole_record() {  # <file> <what>
     [[ "$(head -n 1 "$1")" == "$header" ]] || fail "$2: the header reads '$(head -n 1 "$1")'"
     [[ "$(tail -c 1 "$1" | wc -l)" -eq 1 ]] || fail "$2: the last line is cut: '$(tail -n 1 "$1")'"

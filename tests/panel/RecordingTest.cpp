@@ -105,7 +105,8 @@ TEST(PanelRecording, EveryFrameBetweenUpdatesGetsItsRow) {
     const std::vector<std::string> lines = Lines(disk.content);
     ASSERT_EQ(lines.size(), 6U) << disk.content;
     EXPECT_EQ(lines[0] + "\n", record::HeaderLine());
-    // After the utc and t_s: the frame's type ... the commands.
+    // After the utc and t_s: the frame's type ... the commands; the fields
+    // of a type that has not come yet are empty.
     const char* tails[] = {
         "2,,,2000,,9.5,11.8,5.1,,,,,,,,,1,0",
         "3,,,2100,,9.5,11.8,5.1,40,,,,,,,,1,0",

@@ -72,8 +72,7 @@ TEST(RecordRowLine, EachRowHoldsTheRecordAfterItsFrame) {
         test::MakeFrame(5, 4571, 3, 45, 0),
         test::MakeFrame(6, 4572, 120, 125, (5 << 2) | 1),
     };
-    // A field that only a type not yet reported carries is empty: nothing
-    // of it came from this controller.
+    // A type's fields are empty until its first frame: no value is made up.
     const char* expected[] = {
         "2026-12-14T19:16:36.250Z,0.000,1,11,17,45670,1234,,,,,2,,,,,,,3,500\n",
         "2026-12-14T19:16:36.250Z,0.010,2,11,17,45680,1234,9.5,11.8,5.1,,2,,,,,,,3,500\n",
@@ -160,13 +159,42 @@ TEST(RecordRead, RowsWrittenReadBackTheSame) {
     for (std::size_t i = 0; i < std::size(frames); ++i) {
         RecordRow row;
         row.sample = SampleOf(link, Accept(link, frames[i]), At(2026, 1, 31, 23, 59, 59, 990));
-        row.sample.reportedTypes = kAllTypesReported;  // as read: every field holds its value
         row.elapsedMs = static_cast<std::int64_t>(i) * 20;
         row.modeCmd = 2;
         row.throttleCmd = static_cast<std::int64_t>(i) * 333;
         written.push_back(row);
         text += RowLine(row);
     }
+    const auto read = ReadRecord(text);
+    ASSERT_TRUE(std::holds_alternative<std::vector<RecordRow>>(read))
+        << std::get<ReadError>(read).what;
+    EXPECT_EQ(std::get<std::vector<RecordRow>>(read), written);
+}
+
+// Every frame type the decoder takes (0 to 15; 0 and 7 to 15 carry only the
+// speed) is a row, and a record made from the first frame on, with the
+// empty fields of the types not reported yet, reads back as written.
+TEST(RecordRead, EveryFrameTypeAndTheEmptyFieldsBeforeTheFirstReportReadBack) {
+    EcuLink link;
+    std::string text(HeaderLine());
+    std::vector<RecordRow> written;
+    for (std::uint8_t type : {7, 0, 3, 15, 1, 9, 2, 4, 5, 6, 8, 10, 11, 12, 13, 14, 7, 0, 4}) {
+        if (written.size() == 17) {
+            // A new controller (or a silent line) mid-record: its fields are
+            // empty again until it reports them.
+            link.ForgetReports();
+        }
+        RecordRow row;
+        row.sample = SampleOf(link, Accept(link, test::MakeFrame(type, 100 + type, 51, 118, 95)),
+                              At(2026, 1, 31, 23, 59, 59, 990));
+        row.elapsedMs = static_cast<std::int64_t>(written.size()) * 20;
+        written.push_back(row);
+        text += RowLine(row);
+    }
+    EXPECT_EQ(written.front().sample.reported, 0) << "a type-7 frame reports no field";
+    EXPECT_EQ(written[16].sample.reported, kAllFieldTypes);
+    EXPECT_EQ(written[17].sample.reported, 0) << "forgotten, then a type-0 frame";
+    EXPECT_EQ(written.back().sample.reported, 1U << 4);
     const auto read = ReadRecord(text);
     ASSERT_TRUE(std::holds_alternative<std::vector<RecordRow>>(read))
         << std::get<ReadError>(read).what;
@@ -192,13 +220,16 @@ TEST(RecordRead, HeaderAloneIsAnEmptyRecordAndWindowsLineEndsRead) {
 // Each fault, with the line it is named by and a part of what is said.
 TEST(RecordRead, FaultsAreNamedWithTheirLine) {
     const std::string good = kGoodRow;
-    const auto with = [&](std::size_t field, const std::string& value) {
+    // `base` (the good row when empty) with `field` set to `value`.
+    const auto with = [&](std::size_t field, const std::string& value,
+                          const std::string& base = std::string()) {
+        const std::string& from = base.empty() ? good : base;
         std::string row;
         std::size_t index = 0;
         std::size_t start = 0;
         for (;;) {
-            const std::size_t comma = good.find(',', start);
-            row += index == field ? value : good.substr(start, comma - start);
+            const std::size_t comma = from.find(',', start);
+            row += index == field ? value : from.substr(start, comma - start);
             if (comma == std::string::npos) {
                 return row;
             }
@@ -220,8 +251,24 @@ TEST(RecordRead, FaultsAreNamedWithTheirLine) {
         {Record({with(0, "2026-02-30T19:16:36.250Z")}), 2, "utc must be"},
         {Record({with(1, "1.25")}), 2, "t_s must be a number with 3 decimals"},
         {Record({good, with(1, "1.249")}), 3, "t_s goes back"},
-        {Record({with(2, "7")}), 2, "frame must be a number with no decimals from 1 to 6"},
-        {Record({with(2, "0")}), 2, "frame must be"},
+        {Record({with(2, "16")}), 2, "frame must be a number with no decimals from 0 to 15"},
+        {Record({with(2, "-1")}), 2, "frame must be"},
+        {Record({with(5, "")}), 2,
+         "rpm must be a number with no decimals from 0 to 655350 "
+         "in steps of 10, not empty"},
+        {Record({with(2, "")}), 2, "frame must be"},
+        {Record({with(1, "")}), 2, "t_s must be"},
+        {Record({with(18, "")}), 2, "mode_cmd must be"},
+        // A type's fields come together: all empty before its first frame.
+        {Record({with(7, "")}), 2, "the fields of frame type 2 must be all empty"},
+        {Record({with(15, "")}), 2, "the fields of frame type 5 must be all empty"},
+        // A row of a frame holds what that frame brought.
+        {Record({with(16, "", with(2, "4"))}), 2,
+         "the fields of frame type 4 are empty in a row of its own frame"},
+        // What a file holds is shown escaped, never sent to the terminal.
+        {Record({with(5, "\x1b[2J\x07\\")}), 2, "not '\\x1B[2J\\x07\\x5C'"},
+        {Record({with(5, std::string(40, 'x'))}), 2, "not 'xxxxxxxxxxxxxxxxxxxxxxxx'..."},
+        {Record({good + std::string(500, ',')}), 2, "the line is longer than any line"},
         {Record({with(5, "45671")}), 2,
          "rpm must be a number with no decimals from 0 to 655350 "
          "in steps of 10, not '45671'"},
@@ -248,6 +295,26 @@ TEST(RecordRead, FaultsAreNamedWithTheirLine) {
         EXPECT_EQ(error.line, c.line) << c.text << "\n" << error.what;
         EXPECT_NE(error.what.find(c.says), std::string::npos)
             << "expected '" << c.says << "' in '" << error.what << "'";
+    }
+}
+
+// Printable ASCII stays; everything else, and the backslash that starts an
+// escape, becomes \xNN, so no file can move the cursor or clear the screen.
+TEST(RecordEscaped, ShowsEveryUnprintableByteAsItsCode) {
+    const struct {
+        std::string text;
+        const char* shown;
+    } cases[] = {
+        {"rpm 45670, ok", "rpm 45670, ok"},
+        {"\x1b]0;title\x07", "\\x1B]0;title\\x07"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"\r\n\t\x7f", "\\x0D\\x0A\\x09\\x7F"},
+        {"Zo\xc3\xab", "Zo\\xC3\\xAB"},
+        {"C:\\x41", "C:\\x5Cx41"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Escaped(c.text), c.shown);
     }
 }
 

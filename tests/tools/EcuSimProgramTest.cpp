@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +40,8 @@ constexpr auto kSoon = 30s;
 // environment (the test's own runtime folder).
 class Simulator {
   public:
-    explicit Simulator(const std::vector<std::string>& args) : process_(Command(args)) {}
+    explicit Simulator(const std::vector<std::string>& args, ChildOptions options = {})
+        : process_(Command(args), std::move(options)) {}
 
     // The next line of output, without its newline; empty on time-out.
     std::string ReadLine(std::chrono::milliseconds timeout = kSoon) {
@@ -190,11 +193,16 @@ TEST_F(EcuSimProgramTest, HangsUpAfterTheGivenTime) {
     EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/SIM0"));
 }
 
-TEST_F(EcuSimProgramTest, RefusesANameInUseAndBadOptions) {
+// Without --name a second controller (a replay beside run.sh's) takes the
+// next free name; a name asked for is that name or none.
+TEST_F(EcuSimProgramTest, TakesTheNextFreeNameAndRefusesAGivenNameInUse) {
     Simulator first({});
-    ASSERT_FALSE(first.ReadLine().empty());
+    ASSERT_EQ(first.ReadLine().rfind("SIM0 -> /dev/pts/", 0), 0U);
     Simulator second({});
-    EXPECT_EQ(second.Ended(), "exit 1");
+    EXPECT_EQ(second.ReadLine().rfind("SIM1 -> /dev/pts/", 0), 0U);
+    EXPECT_TRUE(OpenAsPanel("SIM1"));
+    Simulator taken({"--name", "SIM0"});
+    EXPECT_EQ(taken.Ended(), "exit 1");
     for (const char* bad : {"--rate", "--name"}) {
         Simulator wrong({bad, bad == std::string("--rate") ? "33" : "../x"});
         EXPECT_EQ(wrong.Ended(), "exit 2") << bad;
@@ -250,8 +258,8 @@ TEST_F(EcuSimProgramTest, PublishingLeavesEveryOtherControllersLinkAlone) {
 }
 
 // A record of `count` rows 20 ms apart, each of its own rpm and cycling
-// through the six frame types, made as the panel makes it: frames fed to a
-// record, a row of the record after each.
+// through every frame type the decoder takes (0 to 15), made as the panel
+// makes it: frames fed to a record, a row of the record after each.
 std::vector<record::RecordRow> WriteRecord(const std::string& path, int count) {
     std::vector<record::RecordRow> rows;
     std::ofstream out(path, std::ios::binary);
@@ -262,7 +270,7 @@ std::vector<record::RecordRow> WriteRecord(const std::string& path, int count) {
         values.rpmTens = static_cast<std::uint16_t>(1000 + i);
         values.temperature = 20 + i;
         values.pumpVoltage = static_cast<std::uint8_t>(i);
-        const int type = 1 + i % 6;
+        const int type = i % 16;
         for (const std::uint8_t byte : ecusim::EncodeTelemetry(type, values)) {
             static_cast<void>(link.FeedByte(byte));
         }
@@ -312,23 +320,90 @@ TEST_F(EcuSimProgramTest, ReplaySendsTheRecordedValuesInOrder) {
     }
     EXPECT_EQ(sim.ReadLine(), "end of record");
     ASSERT_EQ(received.size(), rows.size()) << "awaited every row up to the last";
-    for (std::size_t i = 6; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         ASSERT_EQ(received[i], rows[i].sample) << "row " << i;
     }
+    // The end is said once, whatever the panel sends after it.
+    Send(*port, {0xFF, 0x1D, 0xF4, 0x70});
+    EXPECT_THAT(sim.ReadLine(), ::testing::HasSubstr("  command 1D F4  mode Start"));
+    EXPECT_EQ(sim.ReadLine(500ms), "") << "no line after the end but the commands";
     EXPECT_EQ(sim.StopWith(SIGTERM), "exit 0");
 }
 
-TEST_F(EcuSimProgramTest, ReplayOfABadRecordNamesTheLineAndSendsNothing) {
+// A record cut in its last line (a power loss while recording) plays up to
+// the cut, after saying where it is.
+TEST_F(EcuSimProgramTest, ReplayOfACutRecordPlaysUpToTheCut) {
     const std::string path = runtime_.Path() + "/run.csv";
-    WriteRecord(path, 10);
-    std::ofstream(path, std::ios::binary | std::ios::app) << "2026-01-01T00:00:00.000Z,1.000\n";
-    Simulator bad({"--name", "PLAY", "--replay", path});
-    EXPECT_EQ(bad.Ended(), "exit 2");
-    EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/PLAY"));
+    const std::vector<record::RecordRow> rows = WriteRecord(path, 30);
+    const std::string whole = record::RowLine(rows.back());
+    std::ofstream(path, std::ios::binary | std::ios::app) << whole.substr(0, 50);
+    const std::string errors = runtime_.Path() + "/errors.txt";
+    std::ofstream(errors).close();
+    ChildOptions options;
+    options.err = OutputTo::File(errors);
+    Simulator sim({"--name", "PLAY", "--replay", path, "--speed", "4"}, options);
+    ASSERT_EQ(sim.ReadLine().rfind("PLAY -> ", 0), 0U);
+    auto port = OpenAsPanel("PLAY");
+    ASSERT_TRUE(port);
+    Send(*port, {0xFF, 0x10, 0x00, 0xEC});
+    EXPECT_EQ(sim.ReadLine(), "replay starts");
+    EXPECT_EQ(sim.ReadLine(), "end of record");
+    EcuLink link;
+    EXPECT_EQ(ListenUntil(*port, link, [&](int frames) { return frames >= 30; }), 30);
+    EXPECT_EQ(link.rpm, static_cast<std::uint32_t>(rows.back().sample.rpm));
+    EXPECT_EQ(sim.StopWith(SIGTERM), "exit 0");
+    std::ifstream in(errors);
+    std::ostringstream said;
+    said << in.rdbuf();
+    EXPECT_EQ(said.str(),
+              "tarvex-ecusim: " + path +
+                  " line 32: the last line is cut off (it has no line end); the 30 rows "
+                  "before it are played\n");
+}
 
-    Simulator missing({"--replay", runtime_.Path() + "/none.csv"});
-    EXPECT_EQ(missing.Ended(), "exit 2");
-    EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/SIM0"));
+// What cannot be played is refused before anything is published, with a
+// text that says why once and shows no byte of the file raw.
+TEST_F(EcuSimProgramTest, ReplayRefusesWhatItCannotPlay) {
+    const std::string folder = runtime_.Path();
+    const std::string headerOnly = folder + "/header.csv";
+    std::ofstream(headerOnly, std::ios::binary) << record::HeaderLine();
+    const std::string fifo = folder + "/fifo.csv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string escapes = folder + "/escapes.csv";
+    WriteRecord(escapes, 3);
+    std::ofstream(escapes, std::ios::binary | std::ios::app)
+        << "2026-01-01T00:00:00.000Z,9.000,1,\x1b[2J\x1b]0;owned\x07,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
+           "0\n"
+        << record::RowLine(record::RecordRow{});
+    const std::string middle = folder + "/middle.csv";
+    WriteRecord(middle, 10);
+    std::ofstream(middle, std::ios::binary | std::ios::app) << "2026-01-01T00:00:00.000Z,1.000\n"
+                                                            << record::RowLine(record::RecordRow{});
+    const struct {
+        std::string file;
+        std::string says;
+    } cases[] = {
+        {headerOnly, "tarvex-ecusim: " + headerOnly + " holds no rows: nothing to play\n"},
+        {"/dev/zero", "tarvex-ecusim: --replay /dev/zero: not a regular file (it is a device)\n"},
+        {fifo, "tarvex-ecusim: --replay " + fifo + ": not a regular file (it is a FIFO)\n"},
+        {folder, "tarvex-ecusim: --replay " + folder + ": not a regular file (it is a folder)\n"},
+        {folder + "/none.csv",
+         "tarvex-ecusim: --replay " + folder + "/none.csv: No such file or directory\n"},
+        {escapes, "tarvex-ecusim: " + escapes +
+                      " line 5: engine_state must be a number with no decimals from 0 to 31, not "
+                      "'\\x1B[2J\\x1B]0;owned\\x07'\n"},
+        {middle, "tarvex-ecusim: " + middle + " line 12: has 2 fields, not 20\n"},
+    };
+    for (const auto& c : cases) {
+        ChildOptions options;
+        options.err = OutputTo::Pipe();
+        ChildProcess sim({ECUSIM_PATH, "--replay", c.file}, options);
+        const Finished finished = sim.RunToEnd(kSoon);
+        EXPECT_EQ(StatusText(finished.status), "exit 2") << c.file;
+        EXPECT_EQ(finished.err, c.says);
+        EXPECT_EQ(finished.out, "");
+        EXPECT_FALSE(Exists(LinkPortSources().virtualFolder + "/SIM0"));
+    }
 }
 
 }  // namespace

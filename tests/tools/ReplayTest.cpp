@@ -3,6 +3,9 @@
 // panel's record to the row's values again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <variant>
 #include <vector>
@@ -114,20 +117,142 @@ TEST(EcuSimReplay, EachRowsFrameBringsItsValuesBack) {
     EXPECT_EQ(link.temperature, 0);
 }
 
-TEST(EcuSimReplay, ABadFileIsNamedWithItsLine) {
-    const std::string good(record::HeaderLine());
-    const auto rows = ReplayRows("run.csv", good + record::RowLine(RowOf(3, 10)));
-    ASSERT_TRUE(std::holds_alternative<std::vector<record::RecordRow>>(rows));
-    EXPECT_EQ(std::get<std::vector<record::RecordRow>>(rows).size(), 1U);
+// Types 0 and 7 to 15 carry only the speed: the frame is of the row's type
+// with the row's speed, and the panel's other values stay as they were.
+TEST(EcuSimReplay, FramesOfTheSpeedOnlyTypesGoOutAsTheyCame) {
+    for (std::int64_t type : {0, 7, 8, 11, 15}) {
+        EcuLink link;
+        link.pumpVoltage = 42;
+        const TelemetryFrame frame = ReplayFrame(RowOf(type, 12'340));
+        std::uint16_t accepted = 0;
+        for (const std::uint8_t byte : frame) {
+            accepted |= link.FeedByte(byte);
+        }
+        ASSERT_EQ(accepted, 1U) << "type " << type;
+        EXPECT_EQ(link.rxWindow[0], 0xF0 | type);
+        EXPECT_EQ(link.rpm, 12'340U);
+        EXPECT_EQ(link.pumpVoltage, 42);
+    }
+}
 
-    const auto bad = ReplayRows("run.csv", good + record::RowLine(RowOf(3, 10)) + "x\n");
-    ASSERT_TRUE(std::holds_alternative<std::string>(bad));
-    EXPECT_EQ(std::get<std::string>(bad), "run.csv line 3: has 1 fields, not 20");
+// A record's bytes as a file gives them: at most `block` bytes a read, and
+// a read error once `failAt` bytes have gone (never when 0).
+class Source {
+  public:
+    Source(std::string text, std::size_t block, std::size_t failAt = 0)
+        : text_(std::move(text)), block_(block), failAt_(failAt) {}
+    ReadBytes Reader() {
+        return [this](char* buffer, std::size_t size) -> std::optional<std::size_t> {
+            if (failAt_ != 0 && at_ >= failAt_) {
+                errno = EIO;
+                return std::nullopt;
+            }
+            const std::size_t n = std::min({size, block_, text_.size() - at_});
+            std::memcpy(buffer, text_.data() + at_, n);
+            at_ += n;
+            return n;
+        };
+    }
+    [[nodiscard]] std::size_t Given() const { return at_; }
 
-    const auto other = ReplayRows("notes.txt", "hello\n");
-    ASSERT_TRUE(std::holds_alternative<std::string>(other));
-    EXPECT_EQ(std::get<std::string>(other),
-              "notes.txt line 1: not a Tarvex record (the header line differs)");
+  private:
+    std::string text_;
+    std::size_t block_;
+    std::size_t failAt_;
+    std::size_t at_ = 0;
+};
+
+std::string RecordOf(int rows) {
+    std::string text(record::HeaderLine());
+    for (int i = 0; i < rows; ++i) {
+        record::RecordRow row = RowOf(i % 16, 10 * i);
+        row.elapsedMs = 20 * i;
+        text += record::RowLine(row);
+    }
+    return text;
+}
+
+// How a stream of rows ends: a whole record, a last line cut short (the
+// rows before it are played) or a fault, whatever blocks the bytes come in.
+TEST(EcuSimReplay, TheRowStreamPlaysUpToACutLastLine) {
+    const std::string five = RecordOf(5);
+    const std::string lastRow = record::RowLine(RowOf(1, 50));
+    const struct {
+        std::string text;
+        std::size_t failAt;
+        RowStream::Ending ending;
+        std::size_t rows;
+        const char* says;
+    } cases[] = {
+        {five, 0, RowStream::Ending::Whole, 5, ""},
+        {std::string(record::HeaderLine()), 0, RowStream::Ending::Whole, 0, ""},
+        // Cut anywhere in its last line: no line end, or fewer fields.
+        {five + lastRow.substr(0, lastRow.size() - 1), 0, RowStream::Ending::Cut, 5,
+         "run.csv line 7: the last line is cut off (it has no line end)"},
+        {five + "2026-12-14T19:16", 0, RowStream::Ending::Cut, 5, "run.csv line 7: the last line"},
+        {five + lastRow.substr(0, 40) + "\n", 0, RowStream::Ending::Cut, 5,
+         "run.csv line 7: the last line is cut off (it has 7 fields, not 20)"},
+        {five + lastRow.substr(0, 40) + "\r\n", 0, RowStream::Ending::Cut, 5,
+         "run.csv line 7: the last line is cut off"},
+        // Fewer fields before other lines is a fault, not a cut.
+        {five + lastRow.substr(0, 40) + "\n" + lastRow, 0, RowStream::Ending::Fault, 5,
+         "run.csv line 7: has 7 fields, not 20"},
+        // A last line with a fault other than missing fields is no cut.
+        {five + lastRow.substr(0, lastRow.size() - 1) + ",7\n", 0, RowStream::Ending::Fault, 5,
+         "run.csv line 7: has 21 fields, not 20"},
+        {"", 0, RowStream::Ending::Fault, 0,
+         "run.csv line 1: not a Tarvex record (the file is "
+         "empty)"},
+        {"hello", 0, RowStream::Ending::Fault, 0, "run.csv line 1: not a Tarvex record"},
+        {std::string(record::HeaderLine()).substr(0, 30), 0, RowStream::Ending::Cut, 0,
+         "run.csv line 1: the last line is cut off"},
+        {five + std::string(100'000, '7') + "\n" + lastRow, 0, RowStream::Ending::Fault, 5,
+         "run.csv line 7: the line is longer than any line of a record"},
+        {five, 300, RowStream::Ending::Fault, 0, "run.csv: cannot read the file: "},
+    };
+    for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+        for (const auto& c : cases) {
+            Source source(c.text, block, c.failAt);
+            RowStream stream("run.csv", source.Reader());
+            std::size_t rows = 0;
+            while (const auto row = stream.Next()) {
+                EXPECT_EQ(row->sample.rpm, static_cast<std::int64_t>(10 * rows));
+                ++rows;
+            }
+            EXPECT_FALSE(stream.Next()) << "an ended stream stays ended";
+            EXPECT_EQ(stream.End(), c.ending) << c.says << " block " << block;
+            if (c.failAt == 0) {
+                EXPECT_EQ(rows, c.rows) << c.says;
+            }
+            EXPECT_EQ(stream.Rows(), rows);
+            EXPECT_EQ(stream.EndText().rfind(c.says, 0), 0U)
+                << "'" << stream.EndText() << "' block " << block;
+        }
+    }
+}
+
+// Rows come as they are read: the first before the file's end is reached,
+// however long the file, so a replay never holds more than a block.
+TEST(EcuSimReplay, TheRowStreamReadsNoMoreThanItNeeds) {
+    Source source(RecordOf(20'000), std::size_t{1} << 30);
+    RowStream stream("run.csv", source.Reader());
+    ASSERT_TRUE(stream.Next());
+    EXPECT_LE(source.Given(), std::size_t{65536});
+    std::size_t rows = 1;
+    while (stream.Next()) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 20'000U);
+    EXPECT_EQ(stream.End(), RowStream::Ending::Whole);
+
+    // A line with no end in sight is refused once it is longer than any
+    // record line, not gathered whole.
+    Source endless(std::string(record::HeaderLine()) + std::string(10'000'000, '7'),
+                   std::size_t{1} << 30);
+    RowStream longLine("run.csv", endless.Reader());
+    EXPECT_FALSE(longLine.Next());
+    EXPECT_EQ(longLine.End(), RowStream::Ending::Fault);
+    EXPECT_LE(endless.Given(), std::size_t{2 * 65536});
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "tools/ecusim/Replay.h"
 
 #include <array>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "protocol/WireCodes.h"
 
@@ -100,13 +102,97 @@ TelemetryFrame ReplayFrame(const record::RecordRow& row) {
     return EncodeTelemetry(static_cast<int>(row.sample.frame), TelemetryOfRow(row));
 }
 
-std::variant<std::vector<record::RecordRow>, std::string> ReplayRows(std::string_view path,
-                                                                     std::string_view text) {
-    auto read = record::ReadRecord(text);
-    if (auto* error = std::get_if<record::ReadError>(&read)) {
-        return std::string(path) + " line " + std::to_string(error->line) + ": " + error->what;
+RowStream::RowStream(std::string path, ReadBytes read)
+    : path_(std::move(path)), read_(std::move(read)) {
+    line_.reserve(record::kLongestLine + 1);
+}
+
+bool RowStream::Fill() {
+    if (begin_ < end_ || endOfFile_) {
+        return true;
     }
-    return std::move(std::get<std::vector<record::RecordRow>>(read));
+    const std::optional<std::size_t> got = read_(block_.data(), block_.size());
+    if (!got) {
+        return false;
+    }
+    begin_ = 0;
+    end_ = *got;
+    endOfFile_ = *got == 0;
+    return true;
+}
+
+bool RowStream::AtEndOfFile() {
+    return Fill() && begin_ == end_ && endOfFile_;
+}
+
+// Gathers the next line into line_, without its '\n'.
+RowStream::LineState RowStream::NextLine() {
+    line_.clear();
+    for (;;) {
+        if (!Fill()) {
+            return LineState::ReadFailed;
+        }
+        if (begin_ == end_) {
+            return line_.empty() ? LineState::End : LineState::Partial;
+        }
+        const char* const from = block_.data() + begin_;
+        const auto* newline = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+        const std::size_t take =
+            newline != nullptr ? static_cast<std::size_t>(newline - from) : end_ - begin_;
+        if (line_.size() + take > record::kLongestLine + 1) {
+            return LineState::TooLong;
+        }
+        line_.append(from, take);
+        begin_ += take;
+        if (newline != nullptr) {
+            ++begin_;
+            return LineState::Whole;
+        }
+    }
+}
+
+std::nullopt_t RowStream::Ended(Ending ending, std::size_t line, const std::string& what) {
+    ended_ = true;
+    ending_ = ending;
+    endText_ = path_ + (line != 0 ? " line " + std::to_string(line) : std::string()) + ": " + what;
+    return std::nullopt;
+}
+
+std::optional<record::RecordRow> RowStream::Next() {
+    while (!ended_) {
+        const std::size_t number = reader_.LinesRead() + 1;
+        switch (NextLine()) {
+            case LineState::End:
+                if (number == 1) {
+                    return Ended(Ending::Fault, 1, "not a Tarvex record (the file is empty)");
+                }
+                ended_ = true;
+                return std::nullopt;
+            case LineState::ReadFailed:
+                return Ended(Ending::Fault, 0,
+                             std::string("cannot read the file: ") + std::strerror(errno));
+            case LineState::TooLong:
+                return Ended(Ending::Fault, number, "the line is longer than any line of a record");
+            case LineState::Partial:
+                if (number == 1 && !record::HeaderLine().starts_with(line_)) {
+                    return Ended(Ending::Fault, 1, "not a Tarvex record (the header line differs)");
+                }
+                return Ended(Ending::Cut, number, "the last line is cut off (it has no line end)");
+            case LineState::Whole:
+                break;
+        }
+        record::RecordReader::Result result = reader_.Read(line_);
+        if (auto* row = std::get_if<record::RecordRow>(&result)) {
+            ++rows_;
+            return *row;
+        }
+        if (auto* error = std::get_if<record::ReadError>(&result)) {
+            const bool cut = error->shortLine && AtEndOfFile();
+            return Ended(cut ? Ending::Cut : Ending::Fault, error->line,
+                         cut ? "the last line is cut off (it " + error->what + ")" : error->what);
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace ecusim

@@ -2,11 +2,13 @@
 // sends when it plays a record back. Pure logic, tested without a terminal.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 #include "record/RecordRow.h"
 #include "tools/ecusim/SimProtocol.h"
@@ -25,17 +27,57 @@ namespace ecusim {
 [[nodiscard]] std::string CommandMeaning(const Command& command);
 
 // The values of a recorded row in the units of the wire. What a record does
-// not hold (the RC pulse width, the rate code) is sent as 0.
+// not hold (the RC pulse width, the rate code) is sent as 0, and so are the
+// fields of a type not reported yet (no frame of the row's type carries them).
 [[nodiscard]] Telemetry TelemetryOfRow(const record::RecordRow& row);
 
-// The frame that brings the row's values again: of the row's type, with its
-// values.
+// The frame that brings the row's values again: of the row's type (0 to 15),
+// with its values; types 0 and 7 to 15 carry only the speed.
 [[nodiscard]] TelemetryFrame ReplayFrame(const record::RecordRow& row);
 
-// A record file's text read for playing back, or why it cannot be played:
-// "<path> line <n>: <what>".
-[[nodiscard]] std::variant<std::vector<record::RecordRow>, std::string> ReplayRows(
-    std::string_view path, std::string_view text);
+// Reads up to `size` bytes of a record into `buffer`: 0 at its end, nothing
+// when reading failed (errno says why).
+using ReadBytes = std::function<std::optional<std::size_t>(char* buffer, std::size_t size)>;
+
+// A record's rows, read from its bytes only as they are asked for, in memory
+// that does not grow with the file: a block of bytes and one line.
+class RowStream {
+  public:
+    // How the rows ended: after a whole last line, at a last line cut short
+    // (the rows before it are good), or at a fault.
+    enum class Ending { Whole, Cut, Fault };
+
+    // `path` names the file in what End() says.
+    RowStream(std::string path, ReadBytes read);
+
+    // The next row; nothing once the rows have ended, and End() says how.
+    [[nodiscard]] std::optional<record::RecordRow> Next();
+
+    [[nodiscard]] Ending End() const noexcept { return ending_; }
+    // "<path> line <n>: <what>" for a cut line or a fault; empty otherwise.
+    [[nodiscard]] const std::string& EndText() const noexcept { return endText_; }
+    [[nodiscard]] std::size_t Rows() const noexcept { return rows_; }
+
+  private:
+    enum class LineState { Whole, Partial, End, ReadFailed, TooLong };
+    LineState NextLine();
+    bool AtEndOfFile();
+    bool Fill();
+    std::nullopt_t Ended(Ending ending, std::size_t line, const std::string& what);
+
+    std::string path_;
+    ReadBytes read_;
+    record::RecordReader reader_;
+    std::array<char, 65536> block_{};
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool endOfFile_ = false;
+    std::string line_;  // at most record::kLongestLine + 1 bytes
+    std::size_t rows_ = 0;
+    bool ended_ = false;
+    Ending ending_ = Ending::Whole;
+    std::string endText_;
+};
 
 }  // namespace ecusim
 

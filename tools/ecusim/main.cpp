@@ -13,10 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "record/RecordRow.h"
 #include "tools/ecusim/EngineModel.h"
 #include "tools/ecusim/Replay.h"
+#include "tools/ecusim/ReplayFile.h"
 #include "tools/ecusim/SimProtocol.h"
 
 using namespace tarvex;
@@ -38,12 +38,14 @@ using namespace tarvex;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ReplayFileHandle = ecusim::ReplayFile;
 
 constexpr const char* kUsage =
     "Usage: tarvex-ecusim [options]\n"
     "A virtual engine controller on a pseudo-terminal, published as a virtual port.\n"
     "\n"
-    "  --name NAME          port name to publish (default SIM0)\n"
+    "  --name NAME          port name to publish (default SIM0, or SIM1, SIM2, ...\n"
+    "                       when it is in use)\n"
     "  --rate HZ            initial telemetry rate: 20, 50 or 100 frames/s (default 20)\n"
     "  --speed FACTOR       engine time runs FACTOR times faster (default 1)\n"
     "  --noise RATE         chance (0..1) of a stray byte before each frame\n"
@@ -54,7 +56,8 @@ constexpr const char* kUsage =
     "  --replay FILE        send the telemetry of a record made by tarvex --record\n"
     "                       again, frame by frame at its pace (--speed: that many\n"
     "                       times faster), from the first command frame heard;\n"
-    "                       commands are only printed\n"
+    "                       the panel's commands are not acted on (printed only\n"
+    "                       with --print-commands)\n"
     "  -h, --help           show this text\n"
     "  --version            show the version\n";
 
@@ -62,8 +65,13 @@ constexpr const char* kUsage =
 // serial line drops what no one receives.
 constexpr int kUnreadLimit = 1024;
 
+constexpr const char* kDefaultNameStem = "SIM";
+// Default names tried, SIM0 to SIM99, before giving up.
+constexpr int kDefaultNames = 100;
+
 struct Options {
     std::string name = "SIM0";
+    bool nameGiven = false;  // --name: that name or none
     unsigned rate = 20;
     double speed = 1.0;
     double noise = 0.0;
@@ -184,6 +192,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
         const char* value = argv[++i];
         if (number == nullptr) {
             options.name = value;
+            options.nameGiven = true;
             // Names beginning with '.' are the publishers' own files (lock
             // files, links being made); the lock file's name must fit too.
             if (!IsSafePortName(options.name) || options.name.front() == '.' ||
@@ -283,25 +292,25 @@ class NameClaim {
 // there is a stale one left by a killed publisher and is replaced. Anything
 // else under the name is left alone. False when the name is taken or the
 // folder is unusable.
-bool Publish(const std::string& link, const std::string& target) {
+enum class Published { Yes, InUse, Failed };
+
+Published Publish(const std::string& link, const std::string& target) {
     struct stat info {};
     if (::lstat(link.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
-        std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
-        return false;
+        return Published::InUse;
     }
     // A name no port can have: port names never begin with '.'.
     const auto slash = link.rfind('/');
-    const std::string temporary =
-        link.substr(0, slash + 1) + "." + link.substr(slash + 1) + ".new";
+    const std::string temporary = link.substr(0, slash + 1) + "." + link.substr(slash + 1) + ".new";
     ::unlink(temporary.c_str());
     if (::symlink(target.c_str(), temporary.c_str()) != 0 ||
         ::rename(temporary.c_str(), link.c_str()) != 0) {
         std::fprintf(stderr, "tarvex-ecusim: cannot publish %s: %s\n", link.c_str(),
                      std::strerror(errno));
         ::unlink(temporary.c_str());
-        return false;
+        return Published::Failed;
     }
-    return true;
+    return Published::Yes;
 }
 
 // Removes the link only while it still leads to our own terminal.
@@ -325,10 +334,28 @@ UniqueFd SignalDescriptor() {
     return UniqueFd(::signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC));
 }
 
+// A record being played: its file, read row by row as the rows are sent,
+// and how many rows the check of the whole file found to play.
+struct ReplaySource {
+    ReplaySource(ReplayFileHandle file, const std::string& path, std::size_t rowsToPlay)
+        : file_(std::move(file)),
+          stream(path, [this](char* buffer, std::size_t size) { return file_.Read(buffer, size); }),
+          rows(rowsToPlay) {}
+    ReplaySource(const ReplaySource&) = delete;
+    ReplaySource& operator=(const ReplaySource&) = delete;
+
+  private:
+    ReplayFileHandle file_;
+
+  public:
+    ecusim::RowStream stream;
+    std::size_t rows;
+};
+
 class Simulator {
   public:
     // With `replay`, the frames are the record's rows, not the model's.
-    Simulator(const Options& options, Pty& pty, const std::vector<record::RecordRow>* replay)
+    Simulator(const Options& options, Pty& pty, ReplaySource* replay)
         : options_(options), pty_(pty), replay_(replay) {
         model_.Apply({0x20, static_cast<std::uint8_t>(
                                 options.rate == 100 ? 9 : (options.rate == 50 ? 8 : 7))});
@@ -382,29 +409,38 @@ class Simulator {
     // panel that sent it hears the whole run: the time of its first frame
     // once that frame has come, nothing before and after.
     [[nodiscard]] std::optional<Clock::time_point> ReplayBegins() const {
-        return nextRow_ == 0 ? replayStarted_ : std::nullopt;
+        return played_ == 0 && !replayEnded_ ? replayStarted_ : std::nullopt;
     }
 
   private:
-    // The next row of the record, at its own time from the first row's,
-    // divided by the speed.
+    // Sends the row read last and reads the next, due at its own time from
+    // the first row's, divided by the speed. The rows are read as they are
+    // sent, so a record of any length plays in the same memory.
     std::optional<Clock::time_point> SendRecordedFrame() {
-        if (!replayStarted_) {
+        if (!replayStarted_ || replayEnded_) {
             return std::nullopt;  // ReplayBegins tells when
         }
-        const std::vector<record::RecordRow>& rows = *replay_;
-        if (nextRow_ < rows.size()) {
-            SendWithFaults(ecusim::ReplayFrame(rows[nextRow_]));
-            ++nextRow_;
+        if (!firstMs_) {
+            nextRow_ = replay_->stream.Next();  // there is one: the file's check counted it
+            firstMs_ = nextRow_ ? nextRow_->elapsedMs : 0;
         }
-        if (nextRow_ >= rows.size()) {
+        if (nextRow_) {
+            SendWithFaults(ecusim::ReplayFrame(*nextRow_));
+            ++played_;
+        }
+        nextRow_ = played_ < replay_->rows ? replay_->stream.Next() : std::nullopt;
+        if (!nextRow_) {
+            // The file changed since its check: what it now says ends the replay.
+            if (played_ < replay_->rows && !replay_->stream.EndText().empty()) {
+                std::fprintf(stderr, "tarvex-ecusim: %s\n", replay_->stream.EndText().c_str());
+            }
+            replayEnded_ = true;
             std::printf("end of record\n");
             std::fflush(stdout);
             return std::nullopt;
         }
         const std::chrono::duration<double, std::milli> sinceFirst(
-            static_cast<double>(rows[nextRow_].elapsedMs - rows.front().elapsedMs) /
-            options_.speed);
+            static_cast<double>(nextRow_->elapsedMs - *firstMs_) / options_.speed);
         return *replayStarted_ + std::chrono::duration_cast<Clock::duration>(sinceFirst);
     }
 
@@ -436,8 +472,11 @@ class Simulator {
 
     const Options& options_;
     Pty& pty_;
-    const std::vector<record::RecordRow>* replay_;
-    std::size_t nextRow_ = 0;
+    ReplaySource* replay_;
+    std::optional<record::RecordRow> nextRow_;
+    std::optional<std::int64_t> firstMs_;
+    std::size_t played_ = 0;
+    bool replayEnded_ = false;
     std::optional<Clock::time_point> replayStarted_;
     const Clock::time_point started_ = Clock::now();
     ecusim::EngineModel model_;
@@ -448,7 +487,58 @@ class Simulator {
     std::uniform_real_distribution<double> chance_{0.0, 1.0};
 };
 
-int Run(const Options& options, const std::vector<record::RecordRow>* replay) {
+// The port's publication: the claim on its name and the link.
+struct Publication {
+    std::string name;
+    std::string link;
+    std::unique_ptr<NameClaim> claim;
+};
+
+// Publishes `pty` under `name`; InUse when another publisher or another
+// file holds it.
+Published PublishAs(const std::string& folder, const std::string& name, const Pty& pty,
+                    Publication& out) {
+    auto claim = std::make_unique<NameClaim>();
+    if (!claim->Take(folder + "/" + PublisherLockName(name))) {
+        return Published::InUse;
+    }
+    const std::string link = folder + "/" + name;
+    const Published published = Publish(link, pty.path);
+    if (published == Published::Yes) {
+        out = Publication{name, link, std::move(claim)};
+    }
+    return published;
+}
+
+// Publishes under the name asked for; without --name, the first free one of
+// SIM0, SIM1, ... so that a second controller (a replay beside run.sh's)
+// just takes the next. False after saying why not.
+bool PublishPort(const Options& options, const std::string& folder, const Pty& pty,
+                 Publication& out) {
+    const int candidates = options.nameGiven ? 1 : kDefaultNames;
+    for (int i = 0; i < candidates; ++i) {
+        const std::string name =
+            options.nameGiven ? options.name : kDefaultNameStem + std::to_string(i);
+        switch (PublishAs(folder, name, pty, out)) {
+            case Published::Yes:
+                return true;
+            case Published::Failed:
+                return false;
+            case Published::InUse:
+                break;
+        }
+    }
+    if (options.nameGiven) {
+        std::fprintf(stderr, "tarvex-ecusim: %s/%s is in use: choose another --name\n",
+                     folder.c_str(), options.name.c_str());
+    } else {
+        std::fprintf(stderr, "tarvex-ecusim: %s/%s0 to %s%d are all in use\n", folder.c_str(),
+                     kDefaultNameStem, kDefaultNameStem, kDefaultNames - 1);
+    }
+    return false;
+}
+
+int Run(const Options& options, ReplaySource* replay) {
     UniqueFd signals = SignalDescriptor();
     auto pty = OpenPty();
     if (!signals || !pty) {
@@ -461,16 +551,12 @@ int Run(const Options& options, const std::vector<record::RecordRow>* replay) {
         std::fprintf(stderr, "tarvex-ecusim: cannot use the folder %s\n", folder.c_str());
         return 1;
     }
-    const std::string link = folder + "/" + options.name;
-    NameClaim claim;
-    if (!claim.Take(folder + "/" + PublisherLockName(options.name))) {
-        std::fprintf(stderr, "tarvex-ecusim: %s is in use\n", link.c_str());
+    Publication publication;
+    if (!PublishPort(options, folder, *pty, publication)) {
         return 1;
     }
-    if (!Publish(link, pty->path)) {
-        return 1;
-    }
-    std::printf("%s -> %s\n", options.name.c_str(), pty->path.c_str());
+    const std::string& link = publication.link;
+    std::printf("%s -> %s\n", publication.name.c_str(), pty->path.c_str());
     std::fflush(stdout);
 
     Simulator simulator(options, *pty, replay);
@@ -520,23 +606,42 @@ int Run(const Options& options, const std::vector<record::RecordRow>* replay) {
     return 0;
 }
 
-// The record to play back, read and checked whole before anything is
-// published or sent; nothing, after saying why, when it cannot be played.
-std::optional<std::vector<record::RecordRow>> LoadReplay(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
-        std::fprintf(stderr, "tarvex-ecusim: --replay %s: cannot read the file: %s\n", path.c_str(),
-                     std::strerror(errno));
-        return std::nullopt;
+// The record to play back, checked whole before anything is published or
+// sent, reading it once from end to end in bounded memory; then opened again
+// to be played row by row. Nothing, after saying why, when it cannot be
+// played. A last line cut short is said, and the rows before it are played.
+std::unique_ptr<ReplaySource> OpenReplay(const std::string& path) {
+    std::string why;
+    std::optional<ecusim::ReplayFile> file = ecusim::ReplayFile::Open(path, why);
+    if (!file) {
+        std::fprintf(stderr, "tarvex-ecusim: --replay %s: %s\n", record::Escaped(path).c_str(),
+                     why.c_str());
+        return nullptr;
     }
-    auto rows = ecusim::ReplayRows(path, text.str());
-    if (const auto* error = std::get_if<std::string>(&rows)) {
-        std::fprintf(stderr, "tarvex-ecusim: %s\n", error->c_str());
-        return std::nullopt;
+    const std::string shownPath = record::Escaped(path);
+    ecusim::RowStream check(
+        shownPath, [&file](char* buffer, std::size_t size) { return file->Read(buffer, size); });
+    while (check.Next()) {
     }
-    return std::move(std::get<std::vector<record::RecordRow>>(rows));
+    if (check.End() == ecusim::RowStream::Ending::Fault) {
+        std::fprintf(stderr, "tarvex-ecusim: %s\n", check.EndText().c_str());
+        return nullptr;
+    }
+    if (check.End() == ecusim::RowStream::Ending::Cut) {
+        std::fprintf(stderr, "tarvex-ecusim: %s; the %zu rows before it are played\n",
+                     check.EndText().c_str(), check.Rows());
+    }
+    if (check.Rows() == 0) {
+        std::fprintf(stderr, "tarvex-ecusim: %s holds no rows: nothing to play\n",
+                     shownPath.c_str());
+        return nullptr;
+    }
+    std::optional<ecusim::ReplayFile> again = ecusim::ReplayFile::Open(path, why);
+    if (!again) {
+        std::fprintf(stderr, "tarvex-ecusim: --replay %s: %s\n", shownPath.c_str(), why.c_str());
+        return nullptr;
+    }
+    return std::make_unique<ReplaySource>(std::move(*again), shownPath, check.Rows());
 }
 
 }  // namespace
@@ -546,12 +651,12 @@ int main(int argc, char** argv) {
     if (const std::optional<int> exitCode = ParseOptions(argc, argv, options)) {
         return *exitCode;
     }
-    std::optional<std::vector<record::RecordRow>> replay;
+    std::unique_ptr<ReplaySource> replay;
     if (options.replay) {
-        replay = LoadReplay(*options.replay);
+        replay = OpenReplay(*options.replay);
         if (!replay) {
             return 2;
         }
     }
-    return Run(options, replay ? &*replay : nullptr);
+    return Run(options, replay.get());
 }
