@@ -50,19 +50,11 @@ LRESULT CTarvexDlg::OnLinkStatus(WPARAM, LPARAM) {
 void CTarvexDlg::RefreshLinkStatus() {
     const link_status::Clock::time_point now = link_status::Clock::now();
     const link_status::Snapshot status = m_linkStatus.Read();
-    if (CWnd* line = GetDlgItem(IDC_LINK_STATUS)) {
+    if (GetDlgItem(IDC_LINK_STATUS) != nullptr) {
         const std::string text = link_status::StatusText(
             m_cbPort.GetCount() == 0, panel::ShortenedInTheMiddle(m_strPortName.str()), status, now,
             m_btnEnableCtrl.IsWindowVisible() != FALSE);
-        CString shown;
-        line->GetWindowText(shown);
-        if (shown.str() != text) {
-            line->SetWindowText(text.c_str());
-            FitStatusFont();
-        } else if (m_fontStatus.GetSafeHandle() == nullptr) {
-            // Not fitted while the panel was hidden, and no layout since.
-            FitStatusFont();
-        }
+        ShowStatusText(text);
     }
     const BOOL stale = link_status::TelemetryStale(status, now) ? TRUE : FALSE;
     if (stale != m_bTelemetryStale) {
@@ -101,60 +93,97 @@ HBRUSH CTarvexDlg::OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
     return brush;
 }
 
+void CTarvexDlg::ShowStatusText(const std::string& text) {
+    // A new text, or one not fitted while the panel was hidden (and no
+    // layout since).
+    if (text != m_strStatusText || m_fontStatus.GetSafeHandle() == nullptr) {
+        m_strStatusText = text;
+        FitStatusFont();
+    }
+}
+
 void CTarvexDlg::FitStatusFont() {
     CWnd* line = GetDlgItem(IDC_LINK_STATUS);
+    if (line == nullptr) {
+        return;
+    }
     // A panel not yet shown passes through its template size (its first text
     // and layout) on the way to the size it is shown at, maximised: the
     // status line is fitted once, at the layout for that size, or at the next
     // status refresh should no layout follow.
-    if (line == nullptr || !IsWindowVisible()) {
+    if (!IsWindowVisible()) {
+        ShowStatusLineText(*line, m_strStatusText);
         return;
     }
     CRect box;
     line->GetClientRect(&box);
-    CString shown;
-    line->GetWindowText(shown);
-    // Fitted to the text shown now, so that the usual short texts ("SIM0:
-    // 50 frames/s", "SIM0: unplugged") are as large as the readouts.
-    const std::string longest = shown.str();
     const CSize size(box.Width(), box.Height());
     if (m_fontStatus.GetSafeHandle() == nullptr || size != m_szStatusFitted ||
-        longest != m_strStatusFittedFor) {
-        LOGFONT logFont{};
-        if (CFont* dialogFont = GetFont()) {
-            dialogFont->GetLogFont(&logFont);
-        }
-        CDC measure;
-        measure.CreateCompatibleDC(nullptr);
-        const CString text(longest);
-        const auto fits = [&](int height) {
-            logFont.lfHeight = -height;
-            CFont candidate;
-            candidate.CreateFontIndirect(&logFont);
-            CFont* previous = measure.SelectObject(&candidate);
-            CRect needed(0, 0, size.cx, 0);
-            measure.DrawText(text, &needed, DT_CALCRECT | DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
-            measure.SelectObject(previous);
-            return needed.Width() <= size.cx && needed.Height() <= size.cy;
-        };
-        // Never larger than the other controls' text (the dialog's font
-        // until the first layout gives them theirs).
-        LOGFONT panelFont = logFont;
-        if (m_font.GetSafeHandle() != nullptr) {
-            m_font.GetLogFont(&panelFont);
-        }
-        const int largest = panelFont.lfHeight < 0 ? -panelFont.lfHeight : size.cy;
+        m_strStatusText != m_strStatusFittedFor) {
+        m_strStatusShown = FitStatusText(size);
+        m_szStatusFitted = size;
+        m_strStatusFittedFor = m_strStatusText;
+    }
+    ShowStatusLineText(*line, m_strStatusShown);
+    line->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_fontStatus)), 0);
+}
+
+// Makes m_fontStatus the largest font, up to the panel's, in which the status
+// text fits `size` wrapped, so that the usual short texts ("SIM0: 50
+// frames/s", "SIM0: unplugged") are as large as the readouts. A text that
+// does not fit even at the smallest legible font keeps that font and is
+// shortened from the end of its message. Returns the text to show.
+std::string CTarvexDlg::FitStatusText(CSize size) {
+    LOGFONT logFont{};
+    if (CFont* dialogFont = GetFont()) {
+        dialogFont->GetLogFont(&logFont);
+    }
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    const auto fitsAt = [&](const CString& text, int height) {
+        logFont.lfHeight = -height;
+        CFont candidate;
+        candidate.CreateFontIndirect(&logFont);
+        CFont* previous = measure.SelectObject(&candidate);
+        CRect needed(0, 0, size.cx, 0);
+        measure.DrawText(text, &needed, DT_CALCRECT | DT_WORDBREAK | DT_LEFT | DT_NOPREFIX);
+        measure.SelectObject(previous);
+        return needed.Width() <= size.cx && needed.Height() <= size.cy;
+    };
+    // Never larger than the other controls' text (the dialog's font until
+    // the first layout gives them theirs).
+    LOGFONT panelFont = logFont;
+    if (m_font.GetSafeHandle() != nullptr) {
+        m_font.GetLogFont(&panelFont);
+    }
+    const int largest = panelFont.lfHeight < 0 ? -panelFont.lfHeight : size.cy;
+    const int smallest = panel::SmallestStatusHeight(largest);
+    const CString text(m_strStatusText);
+    std::string shown = m_strStatusText;
+    int height = smallest;
+    if (fitsAt(text, smallest)) {
         // Each height tried costs a font and a measurement: the search starts
         // from what one measurement on a single line, at the largest height,
         // says of the height that fits, and is then corrected by measuring.
         const int guess = panel::EstimatedFittingHeight(
             SingleLineExtent(measure, logFont, text, largest), largest, size.cx, size.cy);
-        logFont.lfHeight =
-            -panel::LargestFittingNear(panel::SmallestStatusHeight(largest), largest, guess, fits);
-        m_fontStatus.DeleteObject();
-        m_fontStatus.CreateFontIndirect(&logFont);
-        m_szStatusFitted = size;
-        m_strStatusFittedFor = longest;
+        height = panel::LargestFittingNear(smallest, largest, guess,
+                                           [&](int candidate) { return fitsAt(text, candidate); });
+    } else {
+        shown = panel::ShortenedToFit(m_strStatusText, [&](const std::string& candidate) {
+            return fitsAt(CString(candidate), smallest);
+        });
     }
-    line->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_fontStatus)), 0);
+    logFont.lfHeight = -height;
+    m_fontStatus.DeleteObject();
+    m_fontStatus.CreateFontIndirect(&logFont);
+    return shown;
+}
+
+void CTarvexDlg::ShowStatusLineText(CWnd& line, const std::string& text) {
+    CString shown;
+    line.GetWindowText(shown);
+    if (shown.str() != text) {
+        line.SetWindowText(text.c_str());
+    }
 }

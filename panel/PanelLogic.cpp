@@ -173,8 +173,11 @@ Rect StatusLineBelow(const Rect& status, int portListBottom, int nextTop) {
 }
 
 int SmallestStatusHeight(int panelHeight) {
-    const int smallest = panelHeight * 3 / 5;
-    return smallest < 1 ? 1 : smallest;
+    const int third = panelHeight / 3;
+    const int smallest =
+        third > kSmallestLegibleStatusHeight ? third : kSmallestLegibleStatusHeight;
+    const int largest = panelHeight > 1 ? panelHeight : 1;
+    return smallest < largest ? smallest : largest;
 }
 
 namespace {
@@ -213,6 +216,54 @@ std::string ShortenedInTheMiddle(const std::string& name) {
     const std::size_t headEnd = OffsetOfCharacter(name, kEachSide);
     const std::size_t tailStart = OffsetOfCharacter(name, characters - kEachSide);
     return name.substr(0, headEnd) + "..." + name.substr(tailStart);
+}
+
+namespace {
+
+// The longest prefix of `text` of at most `characters` UTF-8 characters.
+std::string FirstCharacters(const std::string& text, std::size_t characters) {
+    return text.substr(0, OffsetOfCharacter(text, characters));
+}
+
+// `head` + the longest start of `tail` + "..." + `end` that fits, the start
+// found by halving; nothing when not even an empty start fits.
+std::optional<std::string> LongestFitting(const std::string& head, const std::string& tail,
+                                          const std::string& end,
+                                          const std::function<bool(const std::string&)>& fits) {
+    const auto shortened = [&](std::size_t characters) {
+        return head + FirstCharacters(tail, characters) + "..." + end;
+    };
+    if (!fits(shortened(0))) {
+        return std::nullopt;
+    }
+    std::size_t low = 0;                      // fits
+    std::size_t high = CharacterCount(tail);  // the whole tail does not fit
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        (fits(shortened(middle)) ? low : high) = middle;
+    }
+    return shortened(low);
+}
+
+}  // namespace
+
+std::string ShortenedToFit(const std::string& text,
+                           const std::function<bool(const std::string&)>& fits) {
+    if (fits(text)) {
+        return text;
+    }
+    const std::size_t open = text.rfind('(');
+    if (open != std::string::npos && !text.empty() && text.back() == ')') {
+        const std::string head = text.substr(0, open + 1);
+        const std::string message = text.substr(open + 1, text.size() - open - 2);
+        if (std::optional<std::string> shown = LongestFitting(head, message, ")", fits)) {
+            return *shown;
+        }
+    }
+    if (std::optional<std::string> shown = LongestFitting("", text, "", fits)) {
+        return *shown;
+    }
+    return "...";
 }
 
 }  // namespace panel

@@ -58,9 +58,21 @@ struct TextExtent {
                                          int boxHeight);
 
 // The smallest font height of the status line for a panel font of
-// `panelHeight` pixels: three fifths of it, at least 1. A text that does not
-// fit even then is cut at the box's edge rather than shrunk to nothing.
+// `panelHeight` pixels: a third of it, and never below
+// kSmallestLegibleStatusHeight (nor above the panel's font). A text that does
+// not fit even then is shortened (ShortenedToFit) rather than shrunk to
+// nothing or cut at the box's edge.
+inline constexpr int kSmallestLegibleStatusHeight = 10;
 [[nodiscard]] int SmallestStatusHeight(int panelHeight);
+
+// `text` as the status line shows it when it does not fit whole even at the
+// smallest font: the part in its last parentheses (the system's message or
+// the advice after the port's name and what happened) is shortened from its
+// end, on UTF-8 character boundaries, and ends in "...", until `fits` holds;
+// failing that, the whole text is shortened the same way. The port's name
+// and what happened are kept as long as anything can be.
+[[nodiscard]] std::string ShortenedToFit(const std::string& text,
+                                         const std::function<bool(const std::string&)>& fits);
 
 // A port name as the status line shows it: names of up to kShownNameLength
 // characters whole, longer ones as their beginning and end around an

@@ -57,6 +57,9 @@ class CTarvexDlg : public CDialog {
     // Shows what the link is doing now in the status line, and greys the
     // telemetry readouts while telemetry is stale.
     void RefreshLinkStatus();
+    // Shows `text` in the status line, whole in the largest font that fits
+    // its box, or shortened at the smallest legible font (LinkStatusLine.cpp).
+    void ShowStatusText(const std::string& text);
 
     // Recording the run (panel/Recording.cpp). Given before the window
     // opens, the file is recorded into from the start.
@@ -223,9 +226,13 @@ class CTarvexDlg : public CDialog {
     void FinishRecordingsAtClose();
     // Gives the status line the largest font, up to the panel's, in which the
     // text it shows fits its rectangle, wrapped; never smaller than
-    // panel::SmallestStatusHeight.
+    // panel::SmallestStatusHeight, where a text too long is shortened.
     void FitStatusFont();
+    [[nodiscard]] std::string FitStatusText(CSize size);
+    static void ShowStatusLineText(CWnd& line, const std::string& text);
     void KeepStatusLineBelowPortList();
+    std::string m_strStatusText;   // what the status line has to say
+    std::string m_strStatusShown;  // that, shortened if it does not fit
     CSize m_szStatusFitted{};
     std::string m_strStatusFittedFor;
 

@@ -323,18 +323,54 @@ TEST(StatusLineName, ShortNamesWholeLongOnesShortenedInTheMiddleBetweenCharacter
         {std::string(24, 'a'), std::string(24, 'a')},
         {"abcdefghijklmnopqrstuvwxy", "abcdefghij...pqrstuvwxy"},
         // Two-byte characters are never cut in half.
-        {"\xC3\xA9" + std::string(30, 'x') + "\xC3\xA9", "\xC3\xA9" "xxxxxxxxx...xxxxxxxxx\xC3\xA9"},
+        {"\xC3\xA9" + std::string(30, 'x') + "\xC3\xA9",
+         "\xC3\xA9"
+         "xxxxxxxxx...xxxxxxxxx\xC3\xA9"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShortenedInTheMiddle(c.name), c.shown) << c.name;
     }
 }
 
-TEST(StatusLineFont, NeverBelowThreeFifthsOfThePanelsFontNorBelowOnePixel) {
-    EXPECT_EQ(SmallestStatusHeight(40), 24);
-    EXPECT_EQ(SmallestStatusHeight(10), 6);
+TEST(StatusLineFont, AThirdOfThePanelsFontButLegibleAndNeverAboveIt) {
+    EXPECT_EQ(SmallestStatusHeight(96), 32);
+    EXPECT_EQ(SmallestStatusHeight(40), 13);
+    EXPECT_EQ(SmallestStatusHeight(25), kSmallestLegibleStatusHeight);
+    EXPECT_EQ(SmallestStatusHeight(8), 8) << "never larger than the panel's own font";
     EXPECT_EQ(SmallestStatusHeight(1), 1);
     EXPECT_EQ(SmallestStatusHeight(0), 1);
+}
+
+// A status text that does not fit even at the smallest font: the part in its
+// last parentheses goes first, the port's name and what happened stay.
+TEST(StatusLineText, ShortenedToFitFromTheEndOfItsMessage) {
+    struct Case {
+        std::string text;
+        std::size_t room;  // characters that fit
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"SIM0: in use by another program", 40, "SIM0: in use by another program"},
+        {"SIM0: cannot open (Input/output error)", 30, "SIM0: cannot open (Input/o...)"},
+        {"SIM0: cannot open (Input/output error)", 22, "SIM0: cannot open (...)"},
+        // Not even an empty message fits: the whole text is shortened.
+        {"SIM0: cannot open (Input/output error)", 12, "SIM0: can..."},
+        {"SIM0: unplugged", 10, "SIM0: u..."},
+        {"SIM0: unplugged", 2, "..."},
+        // A message of two-byte characters is cut between characters.
+        {"SIM0: cannot open (\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9)", 21,
+         "SIM0: cannot open (\xC3\xA9...)"},
+    };
+    for (const Case& c : cases) {
+        const auto fits = [&](const std::string& shown) {
+            std::size_t characters = 0;
+            for (const char byte : shown) {
+                characters += (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U ? 1 : 0;
+            }
+            return characters <= c.room;
+        };
+        EXPECT_EQ(ShortenedToFit(c.text, fits), c.shown) << c.text << " in " << c.room;
+    }
 }
 
 }  // namespace
@@ -355,7 +391,9 @@ TEST(StatusLinePlace, StartsBelowThePortListsBoxAndEndsAboveTheNextControl) {
         {"the box ends at its top: left alone", 50, 100, status},
         {"the box reaches into it: moved down whole", 60, 100, {10, 60, 200, 90}},
         {"no room for its height: ends at the next control", 70, 90, {10, 70, 200, 90}},
-        {"the box reaches past the next control: no height, never upside down", 95, 90,
+        {"the box reaches past the next control: no height, never upside down",
+         95,
+         90,
          {10, 95, 200, 95}},
     };
     for (const auto& c : cases) {

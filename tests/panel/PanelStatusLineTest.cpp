@@ -6,6 +6,9 @@
 
 #include <QFontMetrics>
 #include <QWidget>
+#include <cerrno>
+#include <string>
+#include <vector>
 
 #include "link/LinkStatus.h"
 #include "panel/PanelLogic.h"
@@ -19,10 +22,10 @@ namespace {
 
 TEST(PanelStatusLine, FitsBetweenThePortListAndEnableCtrlAtEverySize) {
     // Template size and common screens, then 4:3 to 32:9 at two heights.
-    const std::pair<int, int> sizes[] = {
-        {1920, 1017}, {1280, 770}, {1024, 740}, {800, 570},  {640, 450},  {3840, 2100},
-        {396, 282},   {1440, 1080}, {1920, 1080}, {2560, 1080}, {3840, 1080}, {800, 600},
-        {1024, 600},  {1400, 600},  {2133, 600}};
+    const std::pair<int, int> sizes[] = {{1920, 1017}, {1280, 770},  {1024, 740},  {800, 570},
+                                         {640, 450},   {3840, 2100}, {396, 282},   {1440, 1080},
+                                         {1920, 1080}, {2560, 1080}, {3840, 1080}, {800, 600},
+                                         {1024, 600},  {1400, 600},  {2133, 600}};
     RunPanel([&](CTarvexDlg& panel) {
         CRect laidOutFor;
         panel.GetClientRect(&laidOutFor);
@@ -118,6 +121,101 @@ TEST(PanelStatusLine, FontIsTheLargestThatFitsOfEveryHeightTried) {
                 }
             }
             EXPECT_EQ(widget.font().pixelSize(), largestFitting);
+        }
+    });
+}
+
+// Every text of the status table, for a port name of the longest length
+// shown whole, at sizes from 1024 x 600 to 3840 x 2160 and from 4:3 to 32:9:
+// drawn inside the status line's box, in at least the smallest legible font,
+// and that box under no other control. Only a system's message may be
+// shortened, and only when nothing else fits.
+TEST(PanelStatusLine, EveryTextShowsWholeInsideItsFreeBoxAtEverySize) {
+    const std::pair<int, int> sizes[] = {{1024, 600}, {1024, 768},  {1280, 720},  {1280, 1024},
+                                         {1366, 768}, {1600, 1200}, {1920, 1080}, {2560, 1080},
+                                         {2133, 600}, {3840, 1080}, {2560, 1440}, {2880, 2160},
+                                         {3840, 2160}};
+    const std::string name(panel::kShownNameLength, 'W');
+    using link_status::Phase;
+    const auto t0 = link_status::Clock::now();
+    const auto failed = [](OpenError why, int error) {
+        link_status::Snapshot s;
+        s.phase = Phase::OpenFailed;
+        s.openError = why;
+        s.systemError = error;
+        return s;
+    };
+    const auto silent = [&](int seconds) {
+        link_status::Snapshot s;
+        s.phase = Phase::Open;
+        s.receiving = true;
+        s.lastFrame = t0 - std::chrono::seconds(seconds);
+        return s;
+    };
+    struct Text {
+        std::string text;
+        bool hasSystemMessage;
+    };
+    std::vector<Text> texts = {
+        {link_status::StatusText(true, "", {}, t0, false), false},
+        {link_status::StatusText(false, name, failed(OpenError::AccessDenied, EACCES), t0, false),
+         false},
+        {link_status::StatusText(false, name, failed(OpenError::InUse, EBUSY), t0, false), false},
+        {link_status::StatusText(false, name, failed(OpenError::AccessDenied, 0), t0, false),
+         false},
+        {link_status::StatusText(false, name, failed(OpenError::Other, EIO), t0, false), true},
+        {link_status::StatusText(false, name, failed(OpenError::Other, ENOTTY), t0, false), true},
+        {name + ": opening", false},
+        {name + ": unplugged", false},
+        {name + ": open, waiting for telemetry", false},
+        {name + ": 100 frames/s", false},
+        {link_status::StatusText(false, name, silent(3599), t0, true), false},
+        {link_status::StatusText(false, name, silent(12), t0, false), false},
+    };
+    RunPanel([&](CTarvexDlg& panel) {
+        CRect laidOutFor;
+        panel.GetClientRect(&laidOutFor);
+        for (const auto& [cx, cy] : sizes) {
+            panel.m_rcClient = {0, 0, laidOutFor.Width(), laidOutFor.Height()};
+            SendSize(panel, SIZE_RESTORED, cx, cy);
+            laidOutFor = CRect(0, 0, cx, cy);
+            CWnd* line = panel.GetDlgItem(IDC_LINK_STATUS);
+            ASSERT_NE(line, nullptr);
+            const CRect status = ChildRect(panel, IDC_LINK_STATUS);
+            for (CWnd* other = panel.GetWindow(GW_CHILD); other != nullptr;
+                 other = other->GetWindow(GW_HWNDNEXT)) {
+                if (other == line || !other->IsWindowVisible()) {
+                    continue;
+                }
+                CRect rect;
+                other->GetWindowRect(&rect);  // a combo box without its list
+                panel.ScreenToClient(&rect);
+                CRect overlap;
+                EXPECT_FALSE(overlap.IntersectRect(&status, &rect))
+                    << cx << " x " << cy << ": the status line lies under control "
+                    << other->GetDlgCtrlID();
+            }
+            LOGFONT panelFont{};
+            panel.m_font.GetLogFont(&panelFont);
+            const int legible = panel::SmallestStatusHeight(-panelFont.lfHeight);
+            for (const Text& t : texts) {
+                SCOPED_TRACE(std::to_string(cx) + " x " + std::to_string(cy) + ": " + t.text);
+                panel.ShowStatusText(t.text);
+                const QWidget& widget = *line->GetWidget();
+                CString shown;
+                line->GetWindowText(shown);
+                if (t.hasSystemMessage) {
+                    const std::string kept = name + ": cannot open (";
+                    EXPECT_EQ(shown.str().substr(0, kept.size()), kept);
+                } else {
+                    EXPECT_EQ(shown.str(), t.text) << "shortened";
+                }
+                EXPECT_GE(widget.font().pixelSize(), legible);
+                EXPECT_TRUE(
+                    FitsAt(widget, QString::fromStdString(shown.str()), widget.font().pixelSize()))
+                    << "drawn beyond its box of " << widget.width() << " x " << widget.height()
+                    << " at " << widget.font().pixelSize() << " px";
+            }
         }
     });
 }
