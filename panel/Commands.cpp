@@ -1,6 +1,9 @@
 // The refresh of the readouts and the operator's commands. No handler here
 // writes to the port: each sets a command field of m_link, and the next
 // transmit tick sends it.
+#include <array>
+#include <cstddef>
+
 #include "link/LinkWorker.h"
 #include "panel/PanelLogic.h"
 #include "panel/TarvexDlg.h"
@@ -10,23 +13,26 @@
 
 using namespace tarvex;
 
+namespace {
+
+// The text member of each readout, in the order of kReadoutRules.
+constexpr std::array<CString CTarvexDlg::*, kReadoutCount> kReadoutMembers = {
+    &CTarvexDlg::m_strEngineStatus, &CTarvexDlg::m_strErrorCode,  &CTarvexDlg::m_strSwitch,
+    &CTarvexDlg::m_strRpm,          &CTarvexDlg::m_strTemp,       &CTarvexDlg::m_strRcVol,
+    &CTarvexDlg::m_strPwrVol,       &CTarvexDlg::m_strPumpVol,    &CTarvexDlg::m_strCurrent,
+    &CTarvexDlg::m_strThrottle,     &CTarvexDlg::m_strMaxPumpVol, &CTarvexDlg::m_strIgnPumpVol,
+    &CTarvexDlg::m_strMaxRpm,       &CTarvexDlg::m_strRpmAcc,     &CTarvexDlg::m_strProtocolVersion,
+};
+
+}  // namespace
+
 LRESULT CTarvexDlg::OnEcuUpdate(WPARAM, LPARAM) {
     RecordFrames();
-    m_strEngineStatus = StateText(m_link);
-    m_strErrorCode = ErrorText(m_link);
-    m_strSwitch = SwitchText(m_link);
-    m_strRpm = RpmText(m_link);
-    m_strTemp = TemperatureText(m_link);
-    m_strRcVol = RcVoltageText(m_link);
-    m_strPwrVol = PowerVoltageText(m_link);
-    m_strPumpVol = PumpVoltageText(m_link);
-    m_strCurrent = CurrentText(m_link);
-    m_strThrottle = ThrottleText(m_link);
-    m_strMaxPumpVol = MaxPumpVoltageText(m_link);
-    m_strIgnPumpVol = IgnPumpVoltageText(m_link);
-    m_strMaxRpm = MaxRpmText(m_link);
-    m_strRpmAcc = RpmAccText(m_link);
-    m_strProtocolVersion = ProtocolVersionText(m_link);
+    // A readout whose value the current controller has not reported stays
+    // empty (a refresh queued before the telemetry was forgotten included).
+    for (std::size_t i = 0; i < kReadoutCount; ++i) {
+        this->*kReadoutMembers[i] = ReportedText(m_link, kReadoutRules[i]);
+    }
     UpdateData(FALSE);
     m_trends.AppendFrame(m_link);
 

@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "protocol/WireCodes.h"
+
 namespace tarvex {
 
 namespace {
@@ -85,24 +87,39 @@ std::string ProtocolVersionText(const EcuLink& link) {
     return IntegerText(link.protocolVersion);
 }
 
+const std::array<ReadoutRule, kReadoutCount> kReadoutRules = {{
+    {1011, wire::kStatusFrame, &StateText},
+    {1012, wire::kStatusFrame, &ErrorText},
+    {1019, wire::kStatusFrame, &SwitchText},
+    {1013, kAnyFrame, &RpmText},
+    {1014, wire::kStatusFrame, &TemperatureText},
+    {1017, wire::kVoltageFrame, &RcVoltageText},
+    {1016, wire::kVoltageFrame, &PowerVoltageText},
+    {1015, wire::kVoltageFrame, &PumpVoltageText},
+    {1032, wire::kCurrentFrame, &CurrentText},
+    {1018, wire::kThrottleFrame, &ThrottleText},
+    {1020, wire::kLimitsFrame, &MaxPumpVoltageText},
+    {1022, wire::kSettingsFrame, &IgnPumpVoltageText},
+    {1021, wire::kLimitsFrame, &MaxRpmText},
+    {1023, wire::kSettingsFrame, &RpmAccText},
+    {1033, wire::kLimitsFrame, &ProtocolVersionText},
+}};
+
+std::string ReportedText(const EcuLink& link, const ReadoutRule& rule) {
+    // The bits are read first (with acquire, EcuLink.h): a type seen as
+    // reported has its fields stored.
+    const bool reported = rule.carriedBy == kAnyFrame
+                              ? link.reportedTypes.load(std::memory_order_acquire) != 0
+                              : link.HasReported(rule.carriedBy);
+    return reported ? rule.text(link) : std::string();
+}
+
 std::array<Readout, kReadoutCount> ReadoutTexts(const EcuLink& link) {
-    return {{
-        {1011, StateText(link)},
-        {1012, ErrorText(link)},
-        {1019, SwitchText(link)},
-        {1013, RpmText(link)},
-        {1014, TemperatureText(link)},
-        {1017, RcVoltageText(link)},
-        {1016, PowerVoltageText(link)},
-        {1015, PumpVoltageText(link)},
-        {1032, CurrentText(link)},
-        {1018, ThrottleText(link)},
-        {1020, MaxPumpVoltageText(link)},
-        {1022, IgnPumpVoltageText(link)},
-        {1021, MaxRpmText(link)},
-        {1023, RpmAccText(link)},
-        {1033, ProtocolVersionText(link)},
-    }};
+    std::array<Readout, kReadoutCount> readouts;
+    for (std::size_t i = 0; i < kReadoutCount; ++i) {
+        readouts[i] = Readout{kReadoutRules[i].controlId, ReportedText(link, kReadoutRules[i])};
+    }
+    return readouts;
 }
 
 }  // namespace tarvex

@@ -69,10 +69,27 @@ struct Readout {
 
 inline constexpr std::size_t kReadoutCount = 15;
 
-// All fifteen readouts, made in the order the panel's refresh reads the
-// fields: state, error, switch, speed, temperature, the three voltages,
-// current, throttle, maximum pump voltage, ignition pump voltage, maximum
-// speed, rpm acceleration, protocol version.
+// What makes one readout: its control, the frame type that carries its
+// value (kAnyFrame for the speed, which every frame carries), and its text.
+inline constexpr std::uint8_t kAnyFrame = 0xFF;
+struct ReadoutRule {
+    int controlId;
+    std::uint8_t carriedBy;
+    std::string (*text)(const EcuLink& link);
+};
+
+// The fifteen readouts, in the order the panel's refresh reads the fields:
+// state, error, switch, speed, temperature, the three voltages, current,
+// throttle, maximum pump voltage, ignition pump voltage, maximum speed, rpm
+// acceleration, protocol version.
+extern const std::array<ReadoutRule, kReadoutCount> kReadoutRules;
+
+// A readout's text as the panel shows it: empty until the current controller
+// has reported a frame that carries its value, so that no value is shown that
+// no controller sent (the zeros of a link record that forgot its controller).
+[[nodiscard]] std::string ReportedText(const EcuLink& link, const ReadoutRule& rule);
+
+// All fifteen readouts as the panel shows them, in kReadoutRules' order.
 [[nodiscard]] std::array<Readout, kReadoutCount> ReadoutTexts(const EcuLink& link);
 
 }  // namespace tarvex

@@ -11,7 +11,8 @@
 #
 # The faults: a controller hangs up (ends cleanly) or is killed with SIGKILL
 # and comes back under the same name; it comes back sending noise and corrupt
-# frames; it is stopped (SIGSTOP) for one to four seconds; the operator picks
+# frames; it is stopped (SIGSTOP, so it falls silent with its port open) for
+# half a second to four seconds; the operator picks
 # the other port in the list; the operator presses Enable Ctrl, Ready, Start
 # and turns the wheel over the stick; a second panel starts and tries the same
 # ports for three seconds; another local user creates and closes
@@ -21,7 +22,13 @@
 # - stray frames: for each controller instance (each start), from its
 #   --print-commands log, the command frames other than the locked mode frame
 #   (10 00) that arrived before its first Stop-mode frame (14..17: what
-#   Enable Ctrl sends). A new instance has heard no Enable Ctrl of its own.
+#   Enable Ctrl sends), and after every later locked mode frame before the
+#   next Stop-mode frame. A new instance has heard no Enable Ctrl of its own;
+#   an enabled panel never sends the locked frame, so one that arrives marks
+#   a relock (after a silence of over two seconds), after which the panel
+#   may command nothing until Enable Ctrl. And for each silence of over two
+#   seconds, the frames that reached the controller after it if none of them
+#   was the locked frame: the panel kept control through the silence.
 # - longest tick gap: the longest time between two command frames reaching
 #   any controller (the panel sends to one port at a time), leaving out the
 #   time from a fault that takes the open port away (hang-up, kill, stop,
@@ -183,14 +190,29 @@ fault() {
            link_fault_window "$t0" "$(now)" ;;
         2) event "fault noise $name"; end_sim "$name" TERM; start_sim "$name" --noise 0.05 --corrupt 0.05
            link_fault_window "$t0" "$(now)" ;;
-        3) local pause=$((1 + RANDOM % 4))
+        3) # Silence on an open port: the controller stops (and so stops
+           # sending) for a short while, which keeps control, or for longer
+           # than two seconds, after which the panel lets go.
+           local pauses=(0.5 1 1.5 3 4) pause
+           pause="${pauses[$((RANDOM % ${#pauses[@]}))]}"
            event "fault stop $name ${pause}s"
            kill -STOP "${sim_pid[$name]}" 2>/dev/null; sleep "$pause"
            kill -CONT "${sim_pid[$name]}" 2>/dev/null
+           event "cont $name ${pause}s"
            link_fault_window "$t0" "$(now)" ;;
         4) event "operator pick"
            click_at 34 13; sleep 0.3
            if ((RANDOM % 2)); then keys_to "$window" Down Return; else keys_to "$window" Up Return; fi
+           # Leaving an engine that is not stopped asks first: the operator
+           # answers No (the default) or Yes.
+           local question
+           if question="$(visible_window_titled Tarvex 10)"; then
+               if ((RANDOM % 2)); then
+                   event "operator keeps the port"; keys_to "$question" Return
+               else
+                   event "operator changes the port"; keys_to "$question" shift+Tab space
+               fi
+           fi
            link_fault_window "$t0" "$(now)" ;;
         5|6) event "operator enable/start/throttle"
            # Enable Ctrl, the press timed apart from the pointer's move.
@@ -231,19 +253,46 @@ elapsed=$(($(date +%s) - started))
 echo "faults: $(grep -c ' fault \| operator ' "$out/events.log") in $elapsed s;" \
     "controller instances: $(find "$out" -name 'cmd-*.log' | wc -l)"
 
+# The frames of a log sent while the panel held no control of it: before the
+# first Stop-mode frame, and after each locked frame until the next one.
+stray_frames() {  # <log>
+    awk '$2 == "command" {
+            if ($3 ~ /^1[4-7]$/) { locked = 0; next }
+            if ($3 == "10" && $4 == "00") { locked = 1; next }
+            if (locked) print $3 " " $4
+         }
+         BEGIN { locked = 1 }' "$1"
+}
 stray=0
 for log in "$out"/cmd-*.log; do
-    n=$(awk '$2 == "command" {
-                if ($3 ~ /^1[4-7]$/) { exit }
-                if (!($3 == "10" && $4 == "00")) { count++ }
-             } END { print count + 0 }' "$log")
+    n=$(stray_frames "$log" | wc -l)
     if ((n > 0)); then
-        echo "  $(basename "$log" .log): $n frames before its own Enable Ctrl:" \
-            "$(awk '$2 == "command" { if ($3 ~ /^1[4-7]$/) exit; if (!($3 == "10" && $4 == "00")) print $3 " " $4 }' "$log" | sort | uniq -c | sort -rn | head -3 | tr -s ' \n' ' ')"
+        echo "  $(basename "$log" .log): $n frames while the panel held no control of it:" \
+            "$(stray_frames "$log" | sort | uniq -c | sort -rn | head -3 | tr -s ' \n' ' ')"
     fi
     stray=$((stray + n))
 done
-echo "stray frames (sent to a controller before its own Enable Ctrl): $stray"
+# Each silence of over two seconds: the frames read once the controller went
+# on (those queued while it was stopped come first) must include the locked
+# frame, unless none came at all.
+long_silences=0
+kept_control=0
+while read -r at _ name pause; do
+    [[ "$pause" == 3s || "$pause" == 4s ]] || continue
+    long_silences=$((long_silences + 1))
+    log="$(ls -t "$out"/cmd-"$name"-*.log 2>/dev/null | head -1)"
+    [[ -n "$log" ]] || continue
+    verdict=$(awk -v from="$at" '$2 == "command" && $1 >= from && $1 <= from + 1 {
+                  seen++; if ($3 == "10" && $4 == "00") locked = 1
+              } END { print (seen > 0 && !locked) ? seen : 0 }' "$log")
+    if ((verdict > 0)); then
+        echo "  $name: $verdict frames after a silence of $pause, none of them the locked frame"
+        kept_control=$((kept_control + 1))
+        stray=$((stray + verdict))
+    fi
+done < <(awk '$2 == "cont"' "$out/events.log")
+echo "silences of over 2 s: $long_silences; control kept through $kept_control of them"
+echo "stray frames (sent to a controller while the panel held no control of it): $stray"
 
 # The longest gap between command frames outside the link-fault windows.
 awk -v start="$started" '$2 == "command" && $1 >= start { print $1 }' "$out"/cmd-*.log |

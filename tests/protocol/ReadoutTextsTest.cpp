@@ -23,8 +23,47 @@ std::map<int, std::string> ById(const EcuLink& link) {
     return texts;
 }
 
-TEST(ReadoutTexts, NewRecordShowsTheZeroTexts) {
-    const EcuLink link;
+TEST(ReadoutTexts, NothingReportedShowsNothing) {
+    EcuLink link;
+    for (const auto& [id, text] : ById(link)) {
+        EXPECT_EQ(text, "") << "control " << id << " shows a value no controller sent";
+    }
+    link.engineState = 11;
+    link.MarkReported(1);
+    link.ForgetReports();  // a controller that fell silent
+    for (const auto& [id, text] : ById(link)) {
+        EXPECT_EQ(text, "") << "control " << id << " shows a report that was forgotten";
+    }
+}
+
+// Each frame type brings its own readouts; the speed comes with every frame.
+TEST(ReadoutTexts, AReadoutShowsOnceAFrameThatCarriesItCame) {
+    const std::map<std::uint8_t, std::vector<int>> shownAfter = {
+        {0, {1013}},
+        {1, {1011, 1012, 1013, 1014, 1019}},
+        {2, {1013, 1015, 1016, 1017}},
+        {3, {1013, 1018}},
+        {4, {1013, 1032}},
+        {5, {1013, 1022, 1023}},
+        {6, {1013, 1020, 1021, 1033}},
+        {9, {1013}},
+    };
+    for (const auto& [type, ids] : shownAfter) {
+        EcuLink link;
+        test::MarkReported(link, {type});
+        std::vector<int> shown;
+        for (const auto& [id, text] : ById(link)) {
+            if (!text.empty()) {
+                shown.push_back(id);
+            }
+        }
+        EXPECT_EQ(shown, ids) << "after a frame of type " << int{type};
+    }
+}
+
+TEST(ReadoutTexts, ZeroesReportedShowTheZeroTexts) {
+    EcuLink link;
+    test::MarkReported(link, {1, 2, 3, 4, 5, 6});
     const std::map<int, std::string> expected = {
         {1011, "Stop"}, {1012, "No Error"}, {1013, "0"},  {1014, "0"},    {1015, "0.0"},
         {1016, "0.0"},  {1017, "0.0"},      {1018, "0%"}, {1019, "Stop"}, {1020, "0.0"},
@@ -53,6 +92,7 @@ TEST(ReadoutTexts, EachFieldGoesToItsOwnControl) {
     link.current = 123;
     link.protocolVersion = 7;
     link.type3Word = 4242;  // shown nowhere
+    test::MarkReported(link, {1, 2, 3, 4, 5, 6});
     const std::map<int, std::string> expected = {
         {1011, "Running"}, {1012, "HighTemp"}, {1013, "50000"}, {1014, "600"},   {1015, "9.5"},
         {1016, "11.8"},    {1017, "5.1"},      {1018, "42%"},   {1019, "Start"}, {1020, "12.5"},
