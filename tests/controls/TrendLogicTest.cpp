@@ -196,27 +196,28 @@ TEST(TrendHistory, ARecordedRunKeepsEverySampleAndEveryChange) {
 }
 
 TEST(TrendSeries, BucketsMadeFromSamplesKeepAGapAndStayInTimeOrder) {
-    // 10 minutes at 100/s with 5 s of lost telemetry in the middle, kept
-    // whole; a 1000-column chart on the whole of it asks for 2000 buckets,
-    // more than the coarse level's 1200, so they are made from the samples:
-    // none where the telemetry was lost.
-    TrendSeries series(2.0, 60000, 4096, 0.5);
+    // 10 minutes at 100/s with 3 s of lost telemetry from 301 s, kept whole
+    // beside a coarse level of at most 64 buckets. A 50-column chart on the
+    // whole of it asks for 100 buckets of 6 s, more than the coarse level
+    // has, so they are made from the samples; the gap lies inside one.
+    TrendSeries series(2.0, 60000, 64, 0.5);
     for (int i = 0; i < 60000; ++i) {
-        const double t = i * 0.01;
-        if (t >= 300 && t < 305) {
+        if (i >= 30100 && i < 30400) {
             continue;
         }
-        series.Append(t, static_cast<float>(i % 100));
+        series.Append(i * 0.01, static_cast<float>(i % 100));
     }
-    const std::vector<TrendPoint> points = series.Points(0, 600, 1000);
-    ASSERT_GE(points.size(), 1980u);
-    ASSERT_LE(points.size(), 2000u);
-    int gaps = 0;
+    const std::vector<TrendPoint> points = series.Points(0, 600, 50);
+    ASSERT_EQ(points.size(), 100u);
+    std::vector<double> gapsAt;
     for (std::size_t i = 1; i < points.size(); ++i) {
         EXPECT_LT(points[i - 1].t, points[i].t);
-        gaps += points[i].breakBefore ? 1 : 0;
+        if (points[i].breakBefore) {
+            gapsAt.push_back(points[i].t);
+        }
     }
-    EXPECT_EQ(gaps, 1) << "the lost 5 s stay a gap";
+    EXPECT_EQ(gapsAt, std::vector<double>{300.0}) << "the lost 3 s stay a gap";
+    EXPECT_EQ(points.back().lo, 0.0F);
     EXPECT_EQ(points.back().hi, 99.0F);
 }
 
