@@ -1,5 +1,6 @@
 #include "record/RecordRow.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -282,6 +283,8 @@ std::string RowLine(const RecordRow& row) {
 
 std::variant<std::vector<RecordRow>, ReadError> ReadRecord(std::string_view text) {
     std::vector<RecordRow> rows;
+    // One row a line after the header: sized once, not grown row by row.
+    rows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     std::size_t lineNumber = 0;
     std::int64_t previousMs = 0;
     while (!text.empty()) {
