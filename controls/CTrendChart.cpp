@@ -196,8 +196,8 @@ std::string CTrendChart::CurveValueText(const TrendCurveStyle& curve,
     const double t = XToTime(m_cursorX, window, left, width);
     const double column = width > 0 ? (window.t1 - window.t0) / width : 0;
     const double reach = std::max(kCursorReachSeconds, kCursorReachColumns * column);
-    const std::vector<TrendPoint> near = series.Points(t - reach, t + reach);
-    const std::optional<TrendPoint> point = NearestPoint(near, t, reach);
+    const std::vector<TrendPoint> nearby = series.Points(t - reach, t + reach);
+    const std::optional<TrendPoint> point = NearestPoint(nearby, t, reach);
     if (!point) {
         return none;
     }
