@@ -196,8 +196,8 @@ std::string CTrendChart::CurveValueText(const TrendCurveStyle& curve,
     const double t = XToTime(m_cursorX, window, left, width);
     const double column = width > 0 ? (window.t1 - window.t0) / width : 0;
     const double reach = std::max(kCursorReachSeconds, kCursorReachColumns * column);
-    const std::vector<TrendPoint> near = series.Points(t - reach, t + reach);
-    const std::optional<TrendPoint> point = NearestPoint(near, t, reach);
+    const std::vector<TrendPoint> nearby = series.Points(t - reach, t + reach);
+    const std::optional<TrendPoint> point = NearestPoint(nearby, t, reach);
     if (!point) {
         return none;
     }
@@ -220,18 +220,27 @@ void CTrendChart::UpdateCursorText() {
     if (m_wallClock) {
         const std::string wall = m_wallClock(t);
         if (!wall.empty()) {
-            text += "  " + wall;
+            text += "  ";
+            text += wall;
         }
     }
+    // Appended piece by piece: a string put in front of another (" " + s)
+    // draws a false overlap warning from one of the Windows compilers.
     const std::optional<std::uint32_t> state = StateAt(m_pHistory->StateMarks(), t);
-    text += "  " + (state ? StateName(*state) : std::string("--"));
+    text += "  ";
+    text += state ? StateName(*state) : std::string("--");
     const std::optional<std::uint32_t> error = StateAt(m_pHistory->ErrorMarks(), t);
-    text += "  error " + (error ? ErrorName(*error) : std::string("--"));
+    text += "  error ";
+    text += error ? ErrorName(*error) : std::string("--");
     for (const TrendStripStyle& strip : kTrendStrips) {
-        text += "  " + std::string(strip.name);
+        text += "  ";
+        text += strip.name;
         for (int c = 0; c < strip.curveCount; ++c) {
-            text += " " + std::string(strip.curves[c].label) +
-                    CurveValueText(strip.curves[c], window) + " " + std::string(strip.unit);
+            text += ' ';
+            text += strip.curves[c].label;
+            text += CurveValueText(strip.curves[c], window);
+            text += ' ';
+            text += strip.unit;
         }
     }
     m_strCursor = std::move(text);

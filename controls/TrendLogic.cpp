@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace tarvex::controls {
 
@@ -14,24 +15,39 @@ TrendSeries::TrendSeries(double gapAfter, std::size_t fineCapacity, std::size_t 
     : gapAfter_(gapAfter),
       fineCapacity_(std::max<std::size_t>(fineCapacity, 1)),
       coarseCapacity_(std::max<std::size_t>(coarseCapacity, 2)),
-      bucketWidth_(firstBucketWidth > 0 ? firstBucketWidth : 1.0) {}
+      bucketWidth_(firstBucketWidth > 0 ? firstBucketWidth : 1.0) {
+    fine_.reserve(fineCapacity_);
+    coarse_.reserve(coarseCapacity_ + 1);
+}
+
+TrendPoint TrendSeries::PointOf(const FineSample& sample) const noexcept {
+    const double ms = static_cast<double>(sample.msAndGap & ~kGapBit);
+    return TrendPoint{firstTime_ + ms / 1000.0, sample.value, sample.value,
+                      (sample.msAndGap & kGapBit) != 0};
+}
+
+TrendSeries::FineSample TrendSeries::SampleOf(double t, float value, bool gap) const noexcept {
+    const double ms =
+        std::clamp(std::round((t - firstTime_) * 1000.0), 0.0, static_cast<double>(kGapBit - 1));
+    return FineSample{static_cast<std::uint32_t>(ms) | (gap ? kGapBit : 0U), value};
+}
 
 void TrendSeries::Append(double t, float value) {
     if (count_ > 0 && t < lastTime_) {
         t = lastTime_;
     }
+    if (count_ == 0) {
+        firstTime_ = t;
+    }
     const bool gap = count_ == 0 || t - lastTime_ > gapAfter_;
-    const TrendPoint sample{t, value, value, gap};
+    const FineSample sample = SampleOf(t, value, gap);
     if (fine_.size() < fineCapacity_) {
         fine_.push_back(sample);
     } else {
         fine_[fineHead_] = sample;
         fineHead_ = (fineHead_ + 1) % fineCapacity_;
     }
-    AppendCoarse(sample);
-    if (count_ == 0) {
-        firstTime_ = t;
-    }
+    AppendCoarse(TrendPoint{t, value, value, gap});
     ++count_;
     lastTime_ = t;
     lastValue_ = value;
@@ -51,56 +67,97 @@ void TrendSeries::AppendCoarse(const TrendPoint& sample) {
     }
 }
 
-// Doubles the bucket width and merges the buckets that now share one. A gap
-// inside a merged bucket becomes a gap before it, so that a lost stretch of
-// telemetry stays visible however far the run is compressed.
+// Doubles the bucket width and merges the buckets that now share one, in
+// place. A gap inside a merged bucket becomes a gap before it, so that a lost
+// stretch of telemetry stays visible however far the run is compressed.
 void TrendSeries::MergeCoarsePairs() {
     bucketWidth_ *= 2;
-    std::vector<TrendPoint> merged;
-    merged.reserve(coarse_.size() / 2 + 1);
-    for (const TrendPoint& point : coarse_) {
-        if (!merged.empty() &&
-            std::floor(merged.back().t / bucketWidth_) == std::floor(point.t / bucketWidth_)) {
-            TrendPoint& bucket = merged.back();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < coarse_.size(); ++i) {
+        const TrendPoint point = coarse_[i];
+        if (kept > 0 &&
+            std::floor(coarse_[kept - 1].t / bucketWidth_) == std::floor(point.t / bucketWidth_)) {
+            TrendPoint& bucket = coarse_[kept - 1];
             bucket.lo = std::min(bucket.lo, point.lo);
             bucket.hi = std::max(bucket.hi, point.hi);
             bucket.breakBefore = bucket.breakBefore || point.breakBefore;
         } else {
-            merged.push_back(point);
+            coarse_[kept++] = point;
         }
     }
-    coarse_ = std::move(merged);
+    coarse_.resize(kept);
 }
 
 namespace {
 
 // The points of a time-ordered range with t0 <= t <= t1.
 template <typename It>
-std::size_t CountWithin(It first, It last, double t0, double t1) {
+std::pair<It, It> Within(It first, It last, double t0, double t1) {
     const auto before = [](const TrendPoint& p, double t) { return p.t < t; };
     const auto after = [](double t, const TrendPoint& p) { return t < p.t; };
     const It from = std::lower_bound(first, last, t0, before);
-    const It to = std::upper_bound(from, last, t1, after);
-    return static_cast<std::size_t>(to - from);
+    return {from, std::upper_bound(from, last, t1, after)};
+}
+
+// Widens a bucket by one more point.
+void Absorb(TrendPoint& bucket, const TrendPoint& point) {
+    bucket.lo = std::min(bucket.lo, point.lo);
+    bucket.hi = std::max(bucket.hi, point.hi);
+    bucket.breakBefore = bucket.breakBefore || point.breakBefore;
 }
 
 }  // namespace
 
-// A window that holds far more single samples than the chart has pixel
-// columns, and at least two buckets a column, is drawn from the buckets:
-// they keep each column's lowest and highest value, and a whole recorded run
-// then costs thousands of points, not millions.
-bool TrendSeries::CoarseIsEnough(double t0, double t1, std::size_t columns) const {
-    if (columns == 0) {
-        return false;
+// A stored time is rounded to the millisecond, so the bounds are widened by
+// half of one: a sample taken at exactly t1 stays in a window ending at t1.
+TrendSeries::FineRange TrendSeries::FineWithin(double t0, double t1) const {
+    const double msFrom = (t0 - firstTime_) * 1000.0 - 0.5;
+    const double msTo = (t1 - firstTime_) * 1000.0 + 0.5;
+    const auto before = [](const FineSample& s, double ms) {
+        return static_cast<double>(s.msAndGap & ~kGapBit) < ms;
+    };
+    const auto after = [](double ms, const FineSample& s) {
+        return ms < static_cast<double>(s.msAndGap & ~kGapBit);
+    };
+    FineRange range{};
+    const FineSample* data = fine_.data();
+    // The ring in time order is [head, end) then [0, head).
+    const FineSample* starts[2] = {data + fineHead_, data};
+    const FineSample* ends[2] = {data + fine_.size(), data + fineHead_};
+    for (int i = 0; i < 2; ++i) {
+        const FineSample* first = starts[i];
+        const FineSample* last = ends[i];
+        range.first[i] = std::lower_bound(first, last, msFrom, before);
+        range.last[i] = std::upper_bound(range.first[i], last, msTo, after);
     }
-    const auto head = fine_.begin() + static_cast<std::ptrdiff_t>(fineHead_);
-    const std::size_t fine =
-        CountWithin(head, fine_.end(), t0, t1) + CountWithin(fine_.begin(), head, t0, t1);
-    if (fine <= 8 * columns) {
-        return false;
+    return range;
+}
+
+// `count` buckets of equal width over t0..t1 made from the samples, each at
+// the time of its first sample with their lowest and highest value.
+std::vector<TrendPoint> TrendSeries::Buckets(const FineRange& range, double t0, double t1,
+                                             std::size_t count) const {
+    std::vector<TrendPoint> out;
+    out.reserve(count);
+    const double perSecond = static_cast<double>(count) / (t1 - t0);
+    std::size_t current = 0;
+    for (int part = 0; part < 2; ++part) {
+        for (const FineSample* s = range.first[part]; s != range.last[part]; ++s) {
+            const TrendPoint point = PointOf(*s);
+            const double index = std::clamp(std::floor((point.t - t0) * perSecond), 0.0,
+                                            static_cast<double>(count - 1));
+            const auto bucket = static_cast<std::size_t>(index);
+            if (!out.empty() && bucket == current) {
+                // A gap inside the bucket becomes a gap before it, as when
+                // the coarse buckets merge.
+                Absorb(out.back(), point);
+            } else {
+                out.push_back(point);
+                current = bucket;
+            }
+        }
     }
-    return CountWithin(coarse_.begin(), coarse_.end(), t0, t1) >= 2 * columns;
+    return out;
 }
 
 std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t columns) const {
@@ -108,26 +165,27 @@ std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t co
     if (fine_.empty()) {
         return out;
     }
-    const TrendPoint& oldestFine = fine_[fineHead_];
+    const TrendPoint oldestFine = PointOf(fine_[fineHead_]);
     const bool fineReaches = count_ == fine_.size() || oldestFine.t <= t0;
-    if (fineReaches && !CoarseIsEnough(t0, t1, columns)) {
-        // The ring in time order is [head, end) then [0, head).
-        const auto take = [&](auto first, auto last) {
-            const auto from = std::lower_bound(
-                first, last, t0, [](const TrendPoint& p, double t) { return p.t < t; });
-            for (auto it = from; it != last && it->t <= t1; ++it) {
-                out.push_back(*it);
+    const auto [coarseFrom, coarseTo] = Within(coarse_.begin(), coarse_.end(), t0, t1);
+    const auto coarseCount = static_cast<std::size_t>(coarseTo - coarseFrom);
+    if (fineReaches) {
+        const FineRange range = FineWithin(t0, t1);
+        const bool dense = columns > 0 && range.Size() > 8 * columns && t1 > t0;
+        if (dense && coarseCount < 2 * columns) {
+            return Buckets(range, t0, t1, 2 * columns);
+        }
+        if (!dense) {
+            out.reserve(range.Size());
+            for (int part = 0; part < 2; ++part) {
+                for (const FineSample* s = range.first[part]; s != range.last[part]; ++s) {
+                    out.push_back(PointOf(*s));
+                }
             }
-        };
-        take(fine_.begin() + static_cast<std::ptrdiff_t>(fineHead_), fine_.end());
-        take(fine_.begin(), fine_.begin() + static_cast<std::ptrdiff_t>(fineHead_));
-        return out;
+            return out;
+        }
     }
-    const auto from = std::lower_bound(coarse_.begin(), coarse_.end(), t0,
-                                       [](const TrendPoint& p, double t) { return p.t < t; });
-    for (auto it = from; it != coarse_.end() && it->t <= t1; ++it) {
-        out.push_back(*it);
-    }
+    out.assign(coarseFrom, coarseTo);
     return out;
 }
 
@@ -135,6 +193,10 @@ std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t co
 
 TrendHistory::TrendHistory(double gapAfter, std::size_t fineCapacity, std::size_t markCapacity)
     : markCapacity_(std::max<std::size_t>(markCapacity, 1)) {
+    // A live history's marks are bounded and allocated at once; a recorded
+    // run's, bounded by its rows, start there and grow with its changes.
+    marks_.reserve(std::min(markCapacity_, kMarkCapacity));
+    errors_.reserve(std::min(markCapacity_, kMarkCapacity));
     series_.reserve(kTrendCurveCount);
     for (std::size_t i = 0; i < kTrendCurveCount; ++i) {
         // The commanded throttle is the panel's own: it is known between

@@ -31,7 +31,10 @@ struct TrendPoint {
 // and highest value. Memory stays bounded however long the run: the fine
 // ring keeps at most fineCapacity samples (the oldest go), and the coarse
 // buckets are merged in pairs, doubling their width, whenever there would be
-// more than coarseCapacity of them.
+// more than coarseCapacity of them. Both are allocated once, at their full
+// size, so a long run's memory stays flat. A sample is kept as the wire gives
+// it: its time in milliseconds from the series' first sample and its value,
+// 8 bytes.
 class TrendSeries {
   public:
     // gapAfter: samples further apart than this (seconds) are not joined.
@@ -54,8 +57,10 @@ class TrendSeries {
 
     // The points with t0 <= t <= t1 in time order: single samples when the
     // fine ring still reaches back to t0, else the coarse buckets. For a
-    // chart `columns` pixels wide (0: not known), the buckets also serve a
-    // window with more than 8 samples a column and at least 2 buckets.
+    // chart `columns` pixels wide (0: not known), a window with more than 8
+    // samples a column comes as buckets of the lowest and highest value: the
+    // coarse ones when there are at least 2 a column, else 2 a column made
+    // from the samples, so a paint plans a few thousand points at any zoom.
     [[nodiscard]] std::vector<TrendPoint> Points(double t0, double t1,
                                                  std::size_t columns = 0) const;
 
@@ -63,7 +68,27 @@ class TrendSeries {
     static constexpr std::size_t kDefaultCoarseCapacity = 4096;
 
   private:
-    [[nodiscard]] bool CoarseIsEnough(double t0, double t1, std::size_t columns) const;
+    // A sample as stored: bit 31 of msAndGap marks a gap before it, the rest
+    // is its time in milliseconds after firstTime_ (24 days at most).
+    struct FineSample {
+        std::uint32_t msAndGap = 0;
+        float value = 0;
+    };
+    static constexpr std::uint32_t kGapBit = 0x8000'0000U;
+
+    [[nodiscard]] TrendPoint PointOf(const FineSample& sample) const noexcept;
+    [[nodiscard]] FineSample SampleOf(double t, float value, bool gap) const noexcept;
+    // The ring's samples with t0 <= t <= t1, as two time-ordered ranges.
+    struct FineRange {
+        const FineSample* first[2];
+        const FineSample* last[2];
+        [[nodiscard]] std::size_t Size() const noexcept {
+            return static_cast<std::size_t>((last[0] - first[0]) + (last[1] - first[1]));
+        }
+    };
+    [[nodiscard]] FineRange FineWithin(double t0, double t1) const;
+    [[nodiscard]] std::vector<TrendPoint> Buckets(const FineRange& range, double t0, double t1,
+                                                  std::size_t count) const;
     void AppendCoarse(const TrendPoint& sample);
     void MergeCoarsePairs();
 
@@ -71,7 +96,7 @@ class TrendSeries {
     std::size_t fineCapacity_;
     std::size_t coarseCapacity_;
     double bucketWidth_;
-    std::vector<TrendPoint> fine_;  // a ring once full; fineHead_ is the oldest
+    std::vector<FineSample> fine_;  // a ring once full; fineHead_ is the oldest
     std::size_t fineHead_ = 0;
     std::vector<TrendPoint> coarse_;
     std::size_t count_ = 0;

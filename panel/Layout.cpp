@@ -103,7 +103,7 @@ void CTarvexDlg::OnSize(UINT type, int cx, int cy) {
     if (CFont* dialogFont = GetFont()) {
         dialogFont->GetLogFont(&logFont);
     }
-    logFont.lfHeight = panel::FontHeightForClientWidth(cx);
+    logFont.lfHeight = panel::FontHeightForClient(cx, cy);
     m_font.DeleteObject();
     m_font.CreateFontIndirect(&logFont);
 

@@ -123,8 +123,10 @@ int ScaleEdge(int edge, int extent, int previous) {
     return static_cast<int>(product / previous);
 }
 
-int FontHeightForClientWidth(int clientWidth) {
-    return clientWidth / -40;
+int FontHeightForClient(int clientWidth, int clientHeight) {
+    const int forWidth = clientWidth / 40;
+    const int forHeight = clientHeight / 20;
+    return -(forWidth < forHeight ? forWidth : forHeight);
 }
 
 Rect ScaleRect(const Rect& r, int cx, int cy, int previousWidth, int previousHeight) {

@@ -58,7 +58,7 @@ struct TextExtent {
                                          int boxHeight);
 
 // The smallest font height of the status line for a panel font of
-// `panelHeight` pixels: a third of it, and never below
+// `panelHeight` pixels: a quarter of it, and never below
 // kSmallestLegibleStatusHeight (nor above the panel's font). A text that does
 // not fit even then is shortened (ShortenedToFit) rather than shrunk to
 // nothing or cut at the box's edge.
@@ -108,9 +108,13 @@ struct TileFills {
 // new one, as a 32-bit product truncated toward zero. `previous` must not be 0.
 [[nodiscard]] int ScaleEdge(int edge, int extent, int previous);
 
-// Character height of the controls' font for a client width: one fortieth of
-// the width, as the negative (character-height) form of a font height.
-[[nodiscard]] int FontHeightForClientWidth(int clientWidth);
+// Character height of the controls' font for a client area: one fortieth of
+// its width, as the negative (character-height) form of a font height, but
+// never more than a twentieth of its height. The rows of the panel scale with
+// the height, so on a screen wider than about 2:1 (21:9, 32:9) a font made for
+// the width alone would no longer fit them: the port list's box would cover
+// the status line under it and the readouts their rows.
+[[nodiscard]] int FontHeightForClient(int clientWidth, int clientHeight);
 
 struct Rect {
     int left;

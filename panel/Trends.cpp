@@ -19,6 +19,13 @@ namespace tarvex::panel {
 
 namespace {
 
+// Home shows the whole run; End follows the present again, as choosing a
+// span does.
+constexpr ACCEL kTrendKeys[] = {
+    {FVIRTKEY, VK_HOME, IDC_TREND_WHOLE_RUN},
+    {FVIRTKEY, VK_END, IDC_TREND_FOLLOW},
+};
+
 // The chart is told the time as often as it scrolls by about a pixel
 // column; telemetry at up to 100 frames a second gains nothing from more.
 constexpr UINT_PTR kRepaintTimer = 1;
@@ -63,6 +70,8 @@ BEGIN_MESSAGE_MAP(CTrendsDlg, CDialog)
     ON_WM_SIZE()
     ON_WM_TIMER()
     ON_CBN_SELCHANGE(IDC_TREND_SPAN, &CTrendsDlg::OnSpanChange)
+    ON_ACCELERATOR(IDC_TREND_WHOLE_RUN, &CTrendsDlg::OnWholeRun)
+    ON_ACCELERATOR(IDC_TREND_FOLLOW, &CTrendsDlg::OnFollow)
 END_MESSAGE_MAP()
 // clang-format on
 
@@ -73,6 +82,7 @@ void CTrendsDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CTrendsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetAccelerators(kTrendKeys);
     for (std::size_t i = 0; i < controls::kTrendSpanCount; ++i) {
         const std::string name(controls::TrendSpanName(static_cast<controls::TrendSpan>(i)));
         m_cbSpan.AddString(name.c_str());
@@ -148,6 +158,15 @@ void CTrendsDlg::OnTimer(UINT_PTR id) {
         return;
     }
     CDialog::OnTimer(id);
+}
+
+void CTrendsDlg::OnWholeRun() {
+    m_chart.ShowWholeRun();
+}
+
+void CTrendsDlg::OnFollow() {
+    m_chart.Follow();
+    ArmRepaints();
 }
 
 void CTrendsDlg::OnSpanChange() {

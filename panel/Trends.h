@@ -65,6 +65,8 @@ class CTrendsDlg : public CDialog {
     void OnSize(UINT type, int cx, int cy);
     void OnTimer(UINT_PTR id);
     void OnSpanChange();
+    void OnWholeRun();
+    void OnFollow();
 
     DECLARE_MESSAGE_MAP()
 

@@ -57,6 +57,9 @@ inline constexpr int IDC_RECORD_MARK = 1037;
 // The trend window's controls.
 inline constexpr int IDC_TREND_SPAN = 1100;
 inline constexpr int IDC_TREND_CHART = 1101;
+// The trend window's keys: Home shows the whole run, End follows the present.
+inline constexpr int IDC_TREND_WHOLE_RUN = 1102;
+inline constexpr int IDC_TREND_FOLLOW = 1103;
 
 // The About box's controls.
 inline constexpr int IDC_ABOUT_ICON = -1;

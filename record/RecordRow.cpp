@@ -1,5 +1,6 @@
 #include "record/RecordRow.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdlib>
@@ -393,6 +394,8 @@ std::variant<std::vector<RecordRow>, ReadError> ReadRecord(std::string_view text
         return ReadError{1, "not a Tarvex record (the file is empty)"};
     }
     std::vector<RecordRow> rows;
+    // One row a line after the header: sized once, not grown row by row.
+    rows.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     RecordReader reader;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');

@@ -78,7 +78,10 @@ struct SIZE {
     LONG cy;
 };
 
-// Virtual-key codes of the function keys (an accelerator's key).
+// Virtual-key codes of the keys an accelerator may name besides letters and
+// digits: End, Home and the function keys.
+inline constexpr WORD VK_END = 0x23;
+inline constexpr WORD VK_HOME = 0x24;
 inline constexpr WORD VK_F1 = 0x70;
 inline constexpr WORD VK_F2 = 0x71;
 inline constexpr WORD VK_F12 = 0x7B;

@@ -174,9 +174,15 @@ TEST(TrendHistory, ARecordedRunKeepsEverySampleAndEveryChange) {
     EXPECT_EQ(early.front().lo, 100.0F);
     // For a chart 800 columns wide the whole run comes as buckets that keep
     // the extremes (2000 of 0.5 s); 1200 columns would get fewer than 2 a
-    // column, and every sample.
+    // column from those, and get 2 a column made from the samples.
     const TrendSeries& rpm = history.Curve(TrendCurve::Rpm);
-    EXPECT_EQ(rpm.Points(0, 1000, 1200).size(), kRows);
+    const std::vector<TrendPoint> wide = rpm.Points(0, 1000, 1200);
+    EXPECT_EQ(wide.size(), 2400u);
+    double wideLo = 0;
+    double wideHi = 0;
+    ASSERT_TRUE(ValueRange(wide, wideLo, wideHi));
+    EXPECT_EQ(wideLo, 0.0);
+    EXPECT_EQ(wideHi, static_cast<double>(kRows - 1)) << "the buckets keep the extremes";
     EXPECT_EQ(rpm.Points(0, 1000, 0).size(), kRows);
     EXPECT_EQ(rpm.Points(0, 10, 800).size(), 1001u) << "a short window: samples";
     const std::vector<TrendPoint> whole = rpm.Points(0, 1000, 800);
@@ -187,6 +193,32 @@ TEST(TrendHistory, ARecordedRunKeepsEverySampleAndEveryChange) {
     EXPECT_EQ(lo, 0.0);
     EXPECT_EQ(hi, static_cast<double>(kRows - 1));
     EXPECT_EQ(history.StateMarks().size(), kRows);
+}
+
+TEST(TrendSeries, BucketsMadeFromSamplesKeepAGapAndStayInTimeOrder) {
+    // 10 minutes at 100/s with 3 s of lost telemetry from 301 s, kept whole
+    // beside a coarse level of at most 64 buckets. A 50-column chart on the
+    // whole of it asks for 100 buckets of 6 s, more than the coarse level
+    // has, so they are made from the samples; the gap lies inside one.
+    TrendSeries series(2.0, 60000, 64, 0.5);
+    for (int i = 0; i < 60000; ++i) {
+        if (i >= 30100 && i < 30400) {
+            continue;
+        }
+        series.Append(i * 0.01, static_cast<float>(i % 100));
+    }
+    const std::vector<TrendPoint> points = series.Points(0, 600, 50);
+    ASSERT_EQ(points.size(), 100u);
+    std::vector<double> gapsAt;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        EXPECT_LT(points[i - 1].t, points[i].t);
+        if (points[i].breakBefore) {
+            gapsAt.push_back(points[i].t);
+        }
+    }
+    EXPECT_EQ(gapsAt, std::vector<double>{300.0}) << "the lost 3 s stay a gap";
+    EXPECT_EQ(points.back().lo, 0.0F);
+    EXPECT_EQ(points.back().hi, 99.0F);
 }
 
 // ---- Spans, scales, ticks --------------------------------------------------------------

@@ -203,7 +203,8 @@ TEST(PanelLayout, TheSameSizeLeavesChildrenButRenewsTheFont) {
         SendSize(panel, SIZE_RESTORED, client.Width(), client.Height());
         ExpectSameGeometry(before, Children(panel));
         EXPECT_EQ(FontOf(*panel.GetDlgItem(IDC_ERROR_CODE)), panel.m_font.m_hObject);
-        EXPECT_EQ(FontHeight(panel.m_font), -(client.Width() / 40));
+        EXPECT_EQ(FontHeight(panel.m_font),
+                  panel::FontHeightForClient(client.Width(), client.Height()));
     });
 }
 
@@ -280,7 +281,7 @@ void ExpectFirstLayout(const CTarvexDlg& panel, const TemplatePlaces& places, in
         EXPECT_EQ(now[i].rect, want[i])
             << Describe(now[i]) << " at " << cx << " x " << cy << " after " << path;
     }
-    EXPECT_EQ(FontHeight(panel.m_font), -(cx / 40));
+    EXPECT_EQ(FontHeight(panel.m_font), panel::FontHeightForClient(cx, cy));
 }
 
 // The layout at a size does not depend on the sizes before it: random walks

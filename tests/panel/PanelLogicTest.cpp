@@ -91,10 +91,19 @@ TEST(Layout, MaximiseThenRestoreMayLoseAPixel) {
     EXPECT_EQ(back, 90);
 }
 
-TEST(Layout, FontHeightIsAFortiethOfTheWidth) {
-    const std::pair<int, int> cases[] = {{1920, -48}, {1000, -25}, {79, -1}, {39, 0}, {0, 0}};
-    for (auto [width, height] : cases) {
-        EXPECT_EQ(panel::FontHeightForClientWidth(width), height) << width;
+TEST(Layout, FontHeightIsAFortiethOfTheWidthUpToATwentiethOfTheHeight) {
+    struct Case {
+        int width;
+        int height;
+        int font;
+    };
+    const Case cases[] = {
+        {1920, 1017, -48}, {1920, 1080, -48}, {1000, 740, -25}, {1024, 600, -25}, {2560, 1080, -54},
+        {3840, 1080, -54}, {2133, 600, -30},  {79, 100, -1},    {39, 100, 0},     {0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(panel::FontHeightForClient(c.width, c.height), c.font)
+            << c.width << " x " << c.height;
     }
 }
 
@@ -332,9 +341,9 @@ TEST(StatusLineName, ShortNamesWholeLongOnesShortenedInTheMiddleBetweenCharacter
     }
 }
 
-TEST(StatusLineFont, AThirdOfThePanelsFontButLegibleAndNeverAboveIt) {
-    EXPECT_EQ(SmallestStatusHeight(96), 32);
-    EXPECT_EQ(SmallestStatusHeight(40), 13);
+TEST(StatusLineFont, AQuarterOfThePanelsFontButLegibleAndNeverAboveIt) {
+    EXPECT_EQ(SmallestStatusHeight(96), 24);
+    EXPECT_EQ(SmallestStatusHeight(48), 12);
     EXPECT_EQ(SmallestStatusHeight(25), kSmallestLegibleStatusHeight);
     EXPECT_EQ(SmallestStatusHeight(8), 8) << "never larger than the panel's own font";
     EXPECT_EQ(SmallestStatusHeight(1), 1);
@@ -352,13 +361,13 @@ TEST(StatusLineText, ShortenedToFitFromTheEndOfItsMessage) {
     const Case cases[] = {
         {"SIM0: in use by another program", 40, "SIM0: in use by another program"},
         {"SIM0: cannot open (Input/output error)", 30, "SIM0: cannot open (Input/o...)"},
-        {"SIM0: cannot open (Input/output error)", 22, "SIM0: cannot open (...)"},
+        {"SIM0: cannot open (Input/output error)", 23, "SIM0: cannot open (...)"},
         // Not even an empty message fits: the whole text is shortened.
         {"SIM0: cannot open (Input/output error)", 12, "SIM0: can..."},
         {"SIM0: unplugged", 10, "SIM0: u..."},
         {"SIM0: unplugged", 2, "..."},
         // A message of two-byte characters is cut between characters.
-        {"SIM0: cannot open (\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9)", 21,
+        {"SIM0: cannot open (\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9)", 24,
          "SIM0: cannot open (\xC3\xA9...)"},
     };
     for (const Case& c : cases) {

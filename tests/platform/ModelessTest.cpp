@@ -111,5 +111,27 @@ TEST(Shortcuts, ReachTheDialogWithTheTableFromItsControlsAndFromTheDialogsItOwns
     EXPECT_EQ(owner.DoModal(), IDOK);
 }
 
+TEST(Shortcuts, HomeAndEndAreKeysOfATableAndAreNotTypedIntoAControl) {
+    constexpr UINT kHome = 0x0031;
+    constexpr UINT kEnd = 0x0032;
+    static constexpr ACCEL kKeys[] = {{FVIRTKEY, VK_HOME, kHome}, {FVIRTKEY, VK_END, kEnd}};
+    const DialogTemplate ownerTemplate = OwnerTemplate();
+    TestDialog owner(ownerTemplate);
+    owner.initialise = [](TestDialog& d) { d.SetAccelerators(kKeys); };
+    owner.running = [&](TestDialog& d) {
+        auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(1011)->GetWidget());
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_End);
+        EXPECT_EQ(d.Count(WM_COMMAND, MAKEWPARAM(kHome, 1)), 1);
+        EXPECT_EQ(d.Count(WM_COMMAND, MAKEWPARAM(kEnd, 1)), 2);
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        EXPECT_EQ(d.Count(WM_COMMAND, MAKEWPARAM(kHome, 1)), 1) << "Shift+Home is another key";
+        d.EndDialog(IDOK);
+    };
+    EXPECT_EQ(owner.DoModal(), IDOK);
+}
+
 }  // namespace
 }  // namespace tarvex::platform::test

@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QWheelEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -15,6 +14,7 @@
 #include <QStyleOption>
 #include <QStylePainter>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -49,7 +49,6 @@ QString WithoutMnemonics(const std::string& text) {
 }
 
 // ---- dialog -----------------------------------------------------------------------
-
 
 class DialogWindow final : public NativeWindow {
   public:
@@ -140,12 +139,17 @@ class DialogWindow final : public NativeWindow {
         const bool letter = qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z;
         const bool digit = qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9;
         const bool function = qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12;
-        if (!letter && !digit && !function) {
-            return false;  // the tables hold letters, digits and function keys only
+        const bool homeOrEnd = qtKey == Qt::Key_Home || qtKey == Qt::Key_End;
+        if (!letter && !digit && !function && !homeOrEnd) {
+            return false;  // the tables hold letters, digits, Home, End and function keys only
         }
         // Letters and digits are their own virtual-key codes; F1..F12 follow VK_F1.
-        const WORD key = function ? static_cast<WORD>(VK_F1 + (qtKey - Qt::Key_F1))
-                                  : static_cast<WORD>(qtKey);
+        WORD key = static_cast<WORD>(qtKey);
+        if (function) {
+            key = static_cast<WORD>(VK_F1 + (qtKey - Qt::Key_F1));
+        } else if (homeOrEnd) {
+            key = qtKey == Qt::Key_Home ? VK_HOME : VK_END;
+        }
         const KeyPress press{key, (mods & Qt::ControlModifier) != 0,
                              (mods & Qt::ShiftModifier) != 0, (mods & Qt::AltModifier) != 0};
         for (DialogWindow* w = this; w != nullptr; w = w->owner_) {
