@@ -44,9 +44,10 @@ std::optional<record::ReadError> AddBatch(RecordedRun& run, std::string_view tex
             return record::ReadError{firstLine + i, "t_s goes back in time"};
         }
         previousMs = row.elapsedMs;
-        if (row.sample.frame >= 0 && row.sample.frame < 32) {
-            reported |= 1U << row.sample.frame;
-        }
+        // The types whose fields the row holds: empty fields (before a
+        // controller's first report, or after the panel let go of one) draw
+        // nothing.
+        reported = row.sample.reported;
         const double t = static_cast<double>(row.elapsedMs) / 1000.0;
         run.history.AppendFrame(t, TrendFrameOfRow(row, reported));
         const std::int64_t offset = row.sample.utc.time_since_epoch().count() - row.elapsedMs;
