@@ -58,7 +58,7 @@ class CTarvexDlg : public CDialog {
     // telemetry readouts while telemetry is stale.
     void RefreshLinkStatus();
 
-    // Recording the run (panel/Recording.cpp). Given before the window
+    // Recording the run (panel/PanelRecording.cpp). Given before the window
     // opens, the file is recorded into from the start.
     void RecordFromStart(std::unique_ptr<tarvex::RecordFile> file, std::string path);
     void StartRecording(std::unique_ptr<tarvex::RecordFile> file, std::string path);
@@ -206,7 +206,7 @@ class CTarvexDlg : public CDialog {
     [[nodiscard]] tarvex::panel::LayoutAnchor AnchorOf(CWnd& child, const char* className,
                                                        int clientWidth, int clientHeight) const;
     void SetActionButtonsEnabled(BOOL enabled);
-    // Recording (panel/Recording.cpp): the system menu's two items and their
+    // Recording (panel/PanelRecording.cpp): the system menu's two items and their
     // commands (true when `id` was one of them), the rows of the frames
     // decoded since the last update, and the window title that shows it.
     void AddRecordingMenuItems(CMenu& menu);
