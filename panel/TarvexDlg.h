@@ -120,7 +120,7 @@ class CTarvexDlg : public CDialog {
     CFont m_fontStatus;
     BOOL m_bTelemetryStale = TRUE;
 
-    // Recording: the worker's copy of the record after each frame (taken by
+    // Recording: the worker's copy of the link record after each frame (taken by
     // the worker, see link/LinkWorker.h), the recording under way, and the
     // one asked for on the command line until the window opens.
     tarvex::record::FrameTap m_frameTap;
