@@ -323,7 +323,9 @@ TEST(StatusLineName, ShortNamesWholeLongOnesShortenedInTheMiddleBetweenCharacter
         {std::string(24, 'a'), std::string(24, 'a')},
         {"abcdefghijklmnopqrstuvwxy", "abcdefghij...pqrstuvwxy"},
         // Two-byte characters are never cut in half.
-        {"\xC3\xA9" + std::string(30, 'x') + "\xC3\xA9", "\xC3\xA9" "xxxxxxxxx...xxxxxxxxx\xC3\xA9"},
+        {"\xC3\xA9" + std::string(30, 'x') + "\xC3\xA9",
+         "\xC3\xA9"
+         "xxxxxxxxx...xxxxxxxxx\xC3\xA9"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ShortenedInTheMiddle(c.name), c.shown) << c.name;
@@ -355,7 +357,9 @@ TEST(StatusLinePlace, StartsBelowThePortListsBoxAndEndsAboveTheNextControl) {
         {"the box ends at its top: left alone", 50, 100, status},
         {"the box reaches into it: moved down whole", 60, 100, {10, 60, 200, 90}},
         {"no room for its height: ends at the next control", 70, 90, {10, 70, 200, 90}},
-        {"the box reaches past the next control: no height, never upside down", 95, 90,
+        {"the box reaches past the next control: no height, never upside down",
+         95,
+         90,
          {10, 95, 200, 95}},
     };
     for (const auto& c : cases) {

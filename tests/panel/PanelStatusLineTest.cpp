@@ -19,10 +19,10 @@ namespace {
 
 TEST(PanelStatusLine, FitsBetweenThePortListAndEnableCtrlAtEverySize) {
     // Template size and common screens, then 4:3 to 32:9 at two heights.
-    const std::pair<int, int> sizes[] = {
-        {1920, 1017}, {1280, 770}, {1024, 740}, {800, 570},  {640, 450},  {3840, 2100},
-        {396, 282},   {1440, 1080}, {1920, 1080}, {2560, 1080}, {3840, 1080}, {800, 600},
-        {1024, 600},  {1400, 600},  {2133, 600}};
+    const std::pair<int, int> sizes[] = {{1920, 1017}, {1280, 770},  {1024, 740},  {800, 570},
+                                         {640, 450},   {3840, 2100}, {396, 282},   {1440, 1080},
+                                         {1920, 1080}, {2560, 1080}, {3840, 1080}, {800, 600},
+                                         {1024, 600},  {1400, 600},  {2133, 600}};
     RunPanel([&](CTarvexDlg& panel) {
         CRect laidOutFor;
         panel.GetClientRect(&laidOutFor);

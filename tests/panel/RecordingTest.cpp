@@ -43,8 +43,7 @@ void ReceiveRead(EcuLink& link, record::FrameTap& tap, const std::vector<test::F
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (link.FeedByte(bytes[i]) != 0) {
-            tap.Add(link, link.AcceptedFrameType(), readAt, readUtc,
-                    bytes.size() - 1 - i);
+            tap.Add(link, link.AcceptedFrameType(), readAt, readUtc, bytes.size() - 1 - i);
         }
     }
 }

@@ -291,8 +291,7 @@ bool Publish(const std::string& link, const std::string& target) {
     }
     // A name no port can have: port names never begin with '.'.
     const auto slash = link.rfind('/');
-    const std::string temporary =
-        link.substr(0, slash + 1) + "." + link.substr(slash + 1) + ".new";
+    const std::string temporary = link.substr(0, slash + 1) + "." + link.substr(slash + 1) + ".new";
     ::unlink(temporary.c_str());
     if (::symlink(target.c_str(), temporary.c_str()) != 0 ||
         ::rename(temporary.c_str(), link.c_str()) != 0) {

@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QWheelEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -15,6 +14,7 @@
 #include <QStyleOption>
 #include <QStylePainter>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -49,7 +49,6 @@ QString WithoutMnemonics(const std::string& text) {
 }
 
 // ---- dialog -----------------------------------------------------------------------
-
 
 class DialogWindow final : public NativeWindow {
   public:
@@ -144,8 +143,8 @@ class DialogWindow final : public NativeWindow {
             return false;  // the tables hold letters, digits and function keys only
         }
         // Letters and digits are their own virtual-key codes; F1..F12 follow VK_F1.
-        const WORD key = function ? static_cast<WORD>(VK_F1 + (qtKey - Qt::Key_F1))
-                                  : static_cast<WORD>(qtKey);
+        const WORD key =
+            function ? static_cast<WORD>(VK_F1 + (qtKey - Qt::Key_F1)) : static_cast<WORD>(qtKey);
         const KeyPress press{key, (mods & Qt::ControlModifier) != 0,
                              (mods & Qt::ShiftModifier) != 0, (mods & Qt::AltModifier) != 0};
         for (DialogWindow* w = this; w != nullptr; w = w->owner_) {
