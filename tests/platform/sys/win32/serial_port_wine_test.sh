@@ -13,7 +13,7 @@ program="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
 work="$(mktemp -d)"
-/usr/bin/python3 "$here/../support/pty_echo.py" >"$work/peer.log" 2>&1 &
+/usr/bin/python3 "$here/../../../support/pty_echo.py" >"$work/peer.log" 2>&1 &
 peer=$!
 trap 'kill "$peer" 2>/dev/null || true; wait "$peer" 2>/dev/null || true; rm -rf "$work"' EXIT
 

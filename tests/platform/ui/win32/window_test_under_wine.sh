@@ -6,7 +6,7 @@
 # usage: window_test_under_wine.sh <wine prefix> <test program> [args...]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-root="$(cd "$here/../../.." && pwd)"
+root="$(cd "$here/../../../.." && pwd)"
 prefix="$1"
 shift
 # shellcheck source=tests/support/x_session.sh
