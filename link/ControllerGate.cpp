@@ -68,7 +68,8 @@ bool ControllerGate::Release(std::uint32_t number) noexcept {
         return false;
     }
     held_ = false;
-    trace::Say("gate", "hold ", number, " released: the panel has locked again for this controller");
+    trace::Say("gate", "hold ", number,
+               " released: the panel has locked again for this controller");
     return true;
 }
 

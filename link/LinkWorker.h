@@ -420,7 +420,7 @@ bool ReleaseNewController(Owner& panel, std::uint32_t number) {
 
 // The worker thread's procedure. Without a panel it ends at once with 0;
 // otherwise it runs until `stop` is requested, and then makes no further call
-// on the port, the lock, the record or the panel.
+// on the port, the lock, the link record or the panel.
 template <LinkOwner Owner>
 DWORD LinkWorker(Owner* panel, StopToken stop) {
     if (panel == nullptr) {
@@ -444,7 +444,7 @@ DWORD LinkWorker(Owner* panel, StopToken stop) {
     return 0;
 }
 
-// Starts LinkWorker for `panel` on `thread` and records its identifier.
+// Starts LinkWorker for `panel` on `thread` and keeps its identifier.
 template <LinkOwner Owner>
 void StartLinkWorker(Owner& panel, WorkerThread& thread) {
     panel.m_dwWorkerThreadId = thread.Start([&panel](StopToken stop) { LinkWorker(&panel, stop); });

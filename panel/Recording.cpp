@@ -1,207 +1,162 @@
-// Recording the run, as the panel wires it: the system menu's "Start
-// recording..." (a save dialog opened in the user's documents folder) and
-// "Stop recording", each enabled only when it applies; the rows made at each
-// telemetry update; the red mark with the row count above the port list; and
-// the window title that says a recording is under way or how it ended. The
-// window's thread never waits for the disk: a recording stopped here, or
-// that stopped by itself, ends on its writer's thread, which posts
-// WM_RECORDING_ENDED when done. The recording itself is panel/Recording.h.
-#include <cstdio>
-
-#include "TarvexVersion.h"
 #include "panel/Recording.h"
-#include "panel/TarvexDlg.h"
-#include "platform/sys/DocumentsFolder.h"
-#include "platform/sys/SystemError.h"
 
-using namespace tarvex;
+#include <utility>
 
-namespace {
+#include "platform/sys/Trace.h"
+#include "record/RecordRow.h"
 
-constexpr const char* kTitle = "Tarvex V" TARVEX_VERSION;
-constexpr const char* kRecordFilter = "CSV files (*.csv)|*.csv|All files (*.*)|*.*||";
+namespace tarvex {
 
-}  // namespace
+namespace panel {
 
-void CTarvexDlg::RecordFromStart(std::unique_ptr<RecordFile> file, std::string path) {
-    m_pendingRecordFile = std::move(file);
-    m_strPendingRecordPath = std::move(path);
+Recording::Recording(std::unique_ptr<RecordFile> file, std::string path, record::FrameTap& tap,
+                     record::WriterOptions options, record::RecordWriter::EndNotice onEnd)
+    : tap_(tap),
+      path_(std::move(path)),
+      start_(std::chrono::steady_clock::now()),
+      writer_(std::move(file), std::string(record::HeaderLine()), options, std::move(onEnd)) {
+    tap_.Open();
+    trace::Say("recording", "started: ", path_);
 }
 
-void CTarvexDlg::AddRecordingMenuItems(CMenu& menu) {
-    menu.AppendMenu(MF_SEPARATOR);
-    menu.AppendMenu(MF_STRING, IDM_RECORD_START, "Start recording...");
-    menu.AppendMenu(MF_STRING | MF_GRAYED, IDM_RECORD_STOP, "Stop recording");
+Recording::~Recording() {
+    Finish();
 }
 
-bool CTarvexDlg::OnRecordingCommand(UINT id) {
-    if (id == IDM_RECORD_STOP) {
-        StopRecording();
-        return true;
+void Recording::PushRows(const std::vector<record::TappedFrame>& frames) {
+    record::RecordRow row;
+    for (const record::TappedFrame& frame : frames) {
+        row.sample = frame.sample;
+        row.modeCmd = frame.modeCmd;
+        row.throttleCmd = frame.throttleCmd;
+        const auto elapsed =
+            std::chrono::floor<std::chrono::milliseconds>(frame.received - start_).count();
+        row.elapsedMs = elapsed > 0 ? elapsed : 0;
+        // Every frame is offered, so that each one refused is counted.
+        if (writer_.Push(record::RowLine(row))) {
+            ++rowsRecorded_;
+        }
     }
-    if (id != IDM_RECORD_START) {
+}
+
+bool Recording::RecordFrames() {
+    if (stopped_) {
         return false;
     }
-    if (IsRecording()) {
-        return true;  // one record at a time; the menu offers only its stop
+    std::uint64_t dropped = 0;
+    const std::vector<record::TappedFrame> frames = tap_.Take(&dropped);
+    tapDropped_ += dropped;
+    PushRows(frames);
+    const record::WriterFault fault = writer_.Report().fault;
+    if (dropped != 0 || fault != record::WriterFault::None) {
+        Stop(dropped != 0 ? record::WriterFault::HandOverFull : fault);
+        return false;
     }
-    CFileDialog dialog(FALSE, "csv", "run.csv", OFN_HIDEREADONLY, kRecordFilter, this);
-    dialog.m_strTitle = "Start recording";
-    dialog.m_strInitialDir = DocumentsFolder().c_str();
-    if (dialog.DoModal() != IDOK) {
-        return true;
-    }
-    const std::string path = dialog.GetPathName().str();
-    int error = 0;
-    std::unique_ptr<RecordFile> file = CreateRecordFile(path, &error);
-    if (!file) {
-        const std::string text =
-            panel::CannotRecordText(path, IsAlreadyExistsError(error), SystemErrorText(error));
-        MessageBox(m_hWnd, text.c_str(), "Start recording", MB_OK | MB_ICONWARNING);
-        return true;
-    }
-    StartRecording(std::move(file), path);
     return true;
 }
 
-void CTarvexDlg::StartRecording(std::unique_ptr<RecordFile> file, std::string path) {
-    StopRecording();
-    const WPARAM number = ++m_nRecording;
-    m_recording = std::make_unique<panel::Recording>(
-        std::move(file), std::move(path), m_frameTap, m_recordWriterOptions,
-        [this, number] { PostMessage(WM_RECORDING_ENDED, number, 0); });
-    ShowRecordingInTitle({});
-    ShowRecordingState();
-}
-
-void CTarvexDlg::StopRecording() {
-    if (!m_recording) {
+void Recording::Stop(record::WriterFault why) {
+    if (stopped_) {
         return;
     }
-    m_recording->Stop();
-    LetRecordingEnd();
+    stopped_ = true;
+    // Closed first: no frame comes in after the last take, and none is lost
+    // uncounted between the two.
+    tap_.Close();
+    std::uint64_t dropped = 0;
+    const std::vector<record::TappedFrame> frames = tap_.Take(&dropped);
+    tapDropped_ += dropped;
+    PushRows(frames);
+    writer_.Stop(why);
 }
 
-void CTarvexDlg::LetRecordingEnd() {
-    const std::string path = m_recording->Path();
-    m_endingRecordings.emplace(m_nRecording, std::move(m_recording));
-    ShowRecordingState();
-    if (m_hWnd != nullptr) {
-        SetWindowText((std::string(kTitle) + " - saving " + path).c_str());
-    }
+record::WriterReport Recording::Report() const {
+    record::WriterReport report = writer_.Report();
+    report.rowsDropped += tapDropped_;
+    return report;
 }
 
-void CTarvexDlg::RecordFrames() {
-    if (!m_recording) {
-        return;
-    }
-    if (!m_recording->RecordFrames()) {
-        // A disk that did not keep up, or frames the panel could not take:
-        // the recording ends on its writer's thread, the panel and its link
-        // go on.
-        LetRecordingEnd();
-        return;
-    }
-    ShowRecordingState();
+record::WriterReport Recording::Finish() {
+    Stop();
+    writer_.Finish();
+    const record::WriterReport report = Report();
+    trace::Say("recording", "stopped: ", path_, ", ", report.rowsWritten, " rows written, ",
+               report.rowsDropped, " lost");
+    return report;
 }
 
-LRESULT CTarvexDlg::OnRecordingEnded(WPARAM wParam, LPARAM) {
-    std::unique_ptr<panel::Recording> ended;
-    if (m_recording && wParam == m_nRecording) {
-        // Ended by itself (a failed write, a lost file): the frames still
-        // waiting are counted lost.
-        m_recording->Stop();
-        ended = std::move(m_recording);
-        ShowRecordingState();
-    } else if (const auto it = m_endingRecordings.find(wParam); it != m_endingRecordings.end()) {
-        ended = std::move(it->second);
-        m_endingRecordings.erase(it);
-    }
-    if (!ended) {
-        return 0;
-    }
-    const record::WriterReport report = ended->Report();
-    const std::string endText =
-        panel::RecordingEndText(ended->Path(), report, SystemErrorText(report.systemError));
-    // The writer's thread posted this as its last act: its end is at hand.
-    ended.reset();
-    ShowRecordingInTitle(endText);
-    return 0;
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void CTarvexDlg::FinishRecordingsAtClose() {
-    if (m_recording) {
-        LetRecordingEnd();
-    }
-    for (auto& [number, recording] : m_endingRecordings) {
-        const record::WriterReport report = recording->Finish();
-        const std::string endText =
-            panel::RecordingEndText(recording->Path(), report, SystemErrorText(report.systemError));
-        // The title is gone with the window: the command line is told.
-        std::fprintf(stderr, "tarvex: %s\n", endText.c_str());
-    }
-    m_endingRecordings.clear();
+std::string RecordingTitle(const std::string& title, const std::string& path) {
+    return title + " - recording " + FileNameOf(path);
 }
 
-void CTarvexDlg::ShowRecordingInTitle(const std::string& endText) {
-    if (m_hWnd == nullptr) {
-        return;
-    }
-    std::string title = kTitle;
-    if (m_recording) {
-        title = panel::RecordingTitle(kTitle, m_recording->Path());
-    }
-    if (!endText.empty()) {
-        title += " - " + endText;
-    }
-    SetWindowText(title.c_str());
+std::string RecordingMark(std::uint64_t rows) {
+    return "REC " + std::to_string(rows);
 }
 
-void CTarvexDlg::ShowRecordingState() {
-    if (m_hWnd == nullptr) {
-        return;
-    }
-    if (CWnd* mark = GetDlgItem(IDC_RECORD_MARK)) {
-        if (m_recording) {
-            const std::string text = panel::RecordingMark(m_recording->RowsRecorded());
-            CString shown;
-            mark->GetWindowText(shown);
-            if (shown.str() != text) {
-                mark->SetWindowText(text.c_str());
-            }
-            if (!mark->IsWindowVisible()) {
-                FitRecordMarkFont();
-                mark->ShowWindow(SW_SHOW);
-            }
-        } else if (mark->IsWindowVisible()) {
-            mark->ShowWindow(SW_HIDE);
-        }
-    }
-    if (CMenu* menu = GetSystemMenu(FALSE)) {
-        menu->EnableMenuItem(IDM_RECORD_START,
-                             MF_BYCOMMAND | (m_recording ? MF_GRAYED : MF_ENABLED));
-        menu->EnableMenuItem(IDM_RECORD_STOP,
-                             MF_BYCOMMAND | (m_recording ? MF_ENABLED : MF_GRAYED));
-    }
+namespace {
+
+std::string Rows(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " row" : " rows");
 }
 
-// The mark's font fills three quarters of its strip's height, whatever the
-// panel's font: the strip is lower than a line of the readouts.
-void CTarvexDlg::FitRecordMarkFont() {
-    CWnd* mark = GetDlgItem(IDC_RECORD_MARK);
-    if (mark == nullptr) {
-        return;
+// Why the recording stopped, for a stop that was not asked for.
+std::string StopReason(const record::WriterReport& report, const std::string& errorText) {
+    switch (report.fault) {
+        case record::WriterFault::None:
+            return {};
+        case record::WriterFault::QueueFull:
+            return "the disk did not keep up";
+        case record::WriterFault::HandOverFull:
+            return "the panel did not keep up with the frames";
+        case record::WriterFault::HeaderFailed:
+            return "cannot write the header: " + errorText;
+        case record::WriterFault::WriteFailed:
+            return "cannot write: " + errorText;
+        case record::WriterFault::SyncFailed:
+            return "cannot save the last rows: " + errorText;
+        case record::WriterFault::FileDeleted:
+            return "the file was deleted";
+        case record::WriterFault::FileRenamed:
+            return "the file was renamed or replaced; its rows are under its new name";
     }
-    CRect box;
-    mark->GetClientRect(&box);
-    LOGFONT logFont{};
-    if (CFont* dialogFont = GetFont()) {
-        dialogFont->GetLogFont(&logFont);
-    }
-    logFont.lfHeight = -(box.Height() * 3 / 4 > 1 ? box.Height() * 3 / 4 : 1);
-    logFont.lfWeight = FW_BOLD;
-    m_fontRecordMark.DeleteObject();
-    m_fontRecordMark.CreateFontIndirect(&logFont);
-    mark->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_fontRecordMark)),
-                      0);
+    return {};
 }
+
+}  // namespace
+
+std::string RecordingEndText(const std::string& path, const record::WriterReport& report,
+                             const std::string& errorText) {
+    const std::string why = StopReason(report, errorText);
+    // The rows of a file that left its name are not at `path`.
+    const bool atPath = report.fault != record::WriterFault::FileDeleted &&
+                        report.fault != record::WriterFault::FileRenamed;
+    std::string saved = Rows(report.rowsWritten) + " saved";
+    if (atPath) {
+        saved += " to " + path;
+    }
+    if (why.empty() && report.rowsDropped == 0) {
+        return saved;
+    }
+    std::string text = "Recording stopped";
+    if (!why.empty()) {
+        text += " (" + why + ")";
+    }
+    return text + ": " + saved + ", " + std::to_string(report.rowsDropped) + " lost";
+}
+
+std::string CannotRecordText(const std::string& path, bool exists, const std::string& errorText) {
+    if (exists) {
+        return "Cannot record to " + path +
+               ": the file exists already. Tarvex never writes over a file; choose a new name.";
+    }
+    return "Cannot record to " + path + ": " + errorText;
+}
+
+}  // namespace panel
+
+}  // namespace tarvex

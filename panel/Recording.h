@@ -1,7 +1,7 @@
 // The recording of a run as the panel drives it: the writer of one record
 // file, the rows made from the frames the link worker tapped, and the texts
 // that tell the operator about it. No window here: the panel's handlers in
-// panel/Recording.cpp only wire it.
+// panel/PanelRecording.cpp only wire it.
 #pragma once
 
 #include <chrono>

@@ -61,7 +61,7 @@ class CTarvexDlg : public CDialog {
     // its box, or shortened at the smallest legible font (LinkStatusLine.cpp).
     void ShowStatusText(const std::string& text);
 
-    // Recording the run (panel/Recording.cpp). Given before the window
+    // Recording the run (panel/PanelRecording.cpp). Given before the window
     // opens, the file is recorded into from the start.
     void RecordFromStart(std::unique_ptr<tarvex::RecordFile> file, std::string path);
     void StartRecording(std::unique_ptr<tarvex::RecordFile> file, std::string path);
@@ -123,7 +123,7 @@ class CTarvexDlg : public CDialog {
     CFont m_fontStatus;
     BOOL m_bTelemetryStale = TRUE;
 
-    // Recording: the worker's copy of the record after each frame (taken by
+    // Recording: the worker's copy of the link record after each frame (taken by
     // the worker, see link/LinkWorker.h), the recording under way, and the
     // one asked for on the command line until the window opens.
     tarvex::record::FrameTap m_frameTap;
@@ -209,7 +209,7 @@ class CTarvexDlg : public CDialog {
     [[nodiscard]] tarvex::panel::LayoutAnchor AnchorOf(CWnd& child, const char* className,
                                                        int clientWidth, int clientHeight) const;
     void SetActionButtonsEnabled(BOOL enabled);
-    // Recording (panel/Recording.cpp): the system menu's two items and their
+    // Recording (panel/PanelRecording.cpp): the system menu's two items and their
     // commands (true when `id` was one of them), the rows of the frames
     // decoded since the last update, and the window title that shows it.
     void AddRecordingMenuItems(CMenu& menu);

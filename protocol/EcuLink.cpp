@@ -1,5 +1,5 @@
 // The telemetry frame decoder and the command frame encoder of the link
-// record. Both keep all their state in the record itself, so that the link
+// record. Both keep all their state in the link record itself, so that the link
 // worker and the transmit tick need nothing else.
 #include "protocol/EcuLink.h"
 

@@ -69,14 +69,15 @@ struct Figures {
 Figures Measure(double rate, std::chrono::milliseconds quietPeriod, double seconds) {
     const PortSources sources = LinkPortSources();
     std::atomic<long> notices{0};
-    DeviceWatch watch({sources.devFolder, sources.devFolder + "/pts"},
-                      [&] {
-                          // What the panel does at a notice: the list anew.
-                          PortRegistry registry;
-                          [[maybe_unused]] const bool opened = registry.Open(sources);
-                          ++notices;
-                      },
-                      quietPeriod);
+    DeviceWatch watch(
+        {sources.devFolder, sources.devFolder + "/pts"},
+        [&] {
+            // What the panel does at a notice: the list anew.
+            PortRegistry registry;
+            [[maybe_unused]] const bool opened = registry.Open(sources);
+            ++notices;
+        },
+        quietPeriod);
     void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
                           MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) {
@@ -131,8 +132,7 @@ int main(int argc, char** argv) {
     }
     std::printf("churn by %s; %.0f s per run\n",
                 test::EnsureTestUser() ? "another user (tarvextest)" : "this user", seconds);
-    std::printf("%14s %14s %12s %12s %10s\n", "asked/s", "made/s", "merging", "notices/s",
-                "CPU %");
+    std::printf("%14s %14s %12s %12s %10s\n", "asked/s", "made/s", "merging", "notices/s", "CPU %");
     for (const double rate : rates) {
         for (const auto quiet : {std::chrono::milliseconds(0), DeviceWatch::kDefaultQuietPeriod}) {
             const Figures f = Measure(rate, quiet, seconds);

@@ -9,21 +9,8 @@
 set -euo pipefail
 
 program="$1"
-out="$2"
-wine_run="$3"
-prefix="$4"
-mkdir -p "$out"
-
-# shellcheck source=tests/support/x_session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -n "${DISPLAY:-}" ]] && import -window root "$out/failure.png" 2>/dev/null &&
-        echo "the screen at the failure: $out/failure.png" >&2
-    exit 1
-}
-
+# shellcheck source=tests/support/wine_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_session.sh" "$3" "$4" "$2"
 
 # run <stdout file> <stderr file> <arguments...>: the program's exit status in
 # status.

@@ -13,23 +13,11 @@ set -euo pipefail
 
 program="$1"
 ecusim="$2"
-out="$3"
-wine_run="$4"
-prefix="$5"
-mkdir -p "$out"
-
-# shellcheck source=tests/support/x_session.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../support/x_session.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    [[ -n "${DISPLAY:-}" ]] && import -window root "$out/failure.png" 2>/dev/null &&
-        echo "the screen at the failure: $out/failure.png" >&2
-    [[ -f "$work/sim.log" ]] && { echo "--- COM1's controller log (tail)" >&2; tail -n 20 "$work/sim.log" >&2; }
-    [[ -f "$work/sim12.log" ]] && { echo "--- COM12's controller log (tail)" >&2; tail -n 20 "$work/sim12.log" >&2; }
-    [[ -f "$work/panel.log" ]] && { echo "--- panel output" >&2; tail -n 40 "$work/panel.log" >&2; }
-    exit 1
-}
+# shellcheck source=tests/support/wine_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/wine_session.sh" "$4" "$5" "$3"
+show_at_failure "COM1's controller log (tail)" "$work/sim.log" 20
+show_at_failure "COM12's controller log (tail)" "$work/sim12.log" 20
+show_at_failure "panel output" "$work/panel.log" 40
 
 start_x_session 1280x800 110 || fail "no X session"
 

@@ -536,8 +536,7 @@ std::vector<ecusim::Command> HeardDuring(LiveController& controller,
     return heard;
 }
 
-void ExpectOnly(const std::vector<ecusim::Command>& heard, ecusim::Command only,
-                const char* when) {
+void ExpectOnly(const std::vector<ecusim::Command>& heard, ecusim::Command only, const char* when) {
     EXPECT_GE(heard.size(), 5U) << when << ": the transmit tick stopped";
     for (const ecusim::Command& command : heard) {
         EXPECT_EQ(command, only) << when << ": got " << std::hex << +command.code << " "

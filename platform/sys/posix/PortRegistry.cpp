@@ -299,8 +299,8 @@ std::vector<std::string> ListVirtualPortsBy(const PortSources& sources, LineRule
         return ports;
     }
     for (const std::string& name : *entries) {
-        if (!IsSafePortName(name) || name.front() == '.' ||
-            Exists(Join(sources.devFolder, name)) || IsKernelTerminalName(name, rules.Drivers())) {
+        if (!IsSafePortName(name) || name.front() == '.' || Exists(Join(sources.devFolder, name)) ||
+            IsKernelTerminalName(name, rules.Drivers())) {
             trace::Say("ports", "virtual ", name, " not listed: hidden, unsafe or a system name");
             continue;
         }

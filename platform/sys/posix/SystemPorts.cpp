@@ -189,8 +189,7 @@ std::unique_ptr<SerialPort> OpenListedPort(const std::string& name, const PortSo
     }
     // Opening the held node through its descriptor opens that very inode,
     // whatever the names lead to by now.
-    auto port = SerialPort::Open("/proc/self/fd/" + std::to_string(node.Get()), error,
-                                 systemError);
+    auto port = SerialPort::Open("/proc/self/fd/" + std::to_string(node.Get()), error, systemError);
     struct stat opened {};
     if (port && (::fstat(port->NativeHandle(), &opened) != 0 || !SameNode(opened, checked))) {
         trace::Say("open", name, " refused: the device opened is not the node checked");

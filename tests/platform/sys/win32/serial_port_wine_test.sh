@@ -7,22 +7,22 @@
 #
 # usage: serial_port_wine_test.sh <wine_run.sh> <wine prefix> <test program>
 set -euo pipefail
-wine_run="$1"
-prefix="$2"
 program="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# No X session: the program opens no window.
+# shellcheck source=tests/support/wine_session.sh
+source "$here/../../../support/wine_session.sh" "$1" "$2"
 
-work="$(mktemp -d)"
-/usr/bin/python3 "$here/../support/pty_echo.py" >"$work/peer.log" 2>&1 &
-peer=$!
-trap 'kill "$peer" 2>/dev/null || true; wait "$peer" 2>/dev/null || true; rm -rf "$work"' EXIT
+/usr/bin/python3 "$here/../../../support/pty_echo.py" >"$work/peer.log" 2>&1 &
+pids+=($!)
 
 for _ in $(seq 100); do
     grep -q '^pty ' "$work/peer.log" && break
     sleep 0.1
 done
 pty="$(sed -n 's/^pty //p' "$work/peer.log")"
-[[ -c "$pty" ]] || { echo "FAIL: the echoing terminal did not start" >&2; cat "$work/peer.log" >&2; exit 1; }
+show_at_failure "the echoing terminal's output" "$work/peer.log" 100
+[[ -c "$pty" ]] || fail "the echoing terminal did not start"
 
 status=0
 "$wine_run" "$prefix" bash -c '

@@ -14,7 +14,7 @@
 
 #include "platform/ui/Afx.h"
 #include "platform/ui/WindowDc.h"
-#include "tests/platform/win32/ScriptedDialog.h"
+#include "tests/platform/ui/win32/ScriptedDialog.h"
 
 using namespace tarvex;
 

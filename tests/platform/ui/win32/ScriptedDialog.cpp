@@ -1,4 +1,4 @@
-#include "tests/platform/win32/ScriptedDialog.h"
+#include "tests/platform/ui/win32/ScriptedDialog.h"
 
 using namespace tarvex;
 
