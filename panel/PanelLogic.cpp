@@ -175,9 +175,9 @@ Rect StatusLineBelow(const Rect& status, int portListBottom, int nextTop) {
 }
 
 int SmallestStatusHeight(int panelHeight) {
-    const int third = panelHeight / 3;
+    const int quarter = panelHeight / 4;
     const int smallest =
-        third > kSmallestLegibleStatusHeight ? third : kSmallestLegibleStatusHeight;
+        quarter > kSmallestLegibleStatusHeight ? quarter : kSmallestLegibleStatusHeight;
     const int largest = panelHeight > 1 ? panelHeight : 1;
     return smallest < largest ? smallest : largest;
 }

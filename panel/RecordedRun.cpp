@@ -44,10 +44,15 @@ std::optional<record::ReadError> AddBatch(RecordedRun& run, std::string_view tex
             return record::ReadError{firstLine + i, "t_s goes back in time"};
         }
         previousMs = row.elapsedMs;
-        // The types whose fields the row holds: empty fields (before a
-        // controller's first report, or after the panel let go of one) draw
-        // nothing.
-        reported = row.sample.reported;
+        // A field is drawn once a frame of its type has come, and while the
+        // row holds it: empty fields (before a controller's first report, or
+        // after the panel let go of one) draw nothing, and neither do the
+        // zeros that records of earlier versions hold before the first
+        // report.
+        if (row.sample.frame >= 0 && row.sample.frame < 32) {
+            reported |= 1U << row.sample.frame;
+        }
+        reported &= row.sample.reported;
         const double t = static_cast<double>(row.elapsedMs) / 1000.0;
         run.history.AppendFrame(t, TrendFrameOfRow(row, reported));
         const std::int64_t offset = row.sample.utc.time_since_epoch().count() - row.elapsedMs;

@@ -60,6 +60,9 @@ class CTarvexDlg : public CDialog {
     // Shows `text` in the status line, whole in the largest font that fits
     // its box, or shortened at the smallest legible font (LinkStatusLine.cpp).
     void ShowStatusText(const std::string& text);
+    // What the status line has to say, whole (the line may show it shortened
+    // where its box has no room for it).
+    [[nodiscard]] const std::string& StatusText() const noexcept { return m_strStatusText; }
 
     // Recording the run (panel/PanelRecording.cpp). Given before the window
     // opens, the file is recorded into from the start.

@@ -32,12 +32,10 @@ std::string ControlTextOf(const CWnd& control) {
     return text.str();
 }
 
+// What the status line says, whole: the panel of these tests is smaller than
+// any screen, and the line may show a long text shortened.
 std::string StatusLine(const CTarvexDlg& panel) {
-    CString text;
-    if (CWnd* line = panel.GetDlgItem(IDC_LINK_STATUS)) {
-        line->GetWindowText(text);
-    }
-    return text.str();
+    return panel.StatusText();
 }
 
 bool StatusBecomes(const CTarvexDlg& panel, const std::string& wanted,

@@ -138,6 +138,7 @@ TEST(PanelDispatch, WindowMessageEntriesReachTheirHandlers) {
     RunPanel([](CTarvexDlg& panel) {
         // WM_ECU_UPDATE: the refresh.
         panel.m_link.rpm = 4321;
+        panel.m_link.MarkReported(2);
         EXPECT_EQ(panel.SendMessage(WM_ECU_UPDATE, 0, 0), 0);
         EXPECT_EQ(panel.m_strRpm.str(), "4321");
 
@@ -243,6 +244,7 @@ void FillDistinctRecord(EcuLink& link) {
     link.maxRpm = 160000;
     link.rpmAcc = 35;
     link.protocolVersion = 3;
+    MarkReported(link, {1, 2, 3, 4, 5, 6});
 }
 
 struct ReadoutText {
@@ -257,6 +259,30 @@ void ExpectReadouts(const CTarvexDlg& panel, const std::vector<ReadoutText>& exp
     for (const Readout& r : Readouts()) {
         EXPECT_EQ((panel.*r.member).str(), ControlText(panel, r.id)) << "member of " << r.id;
     }
+}
+
+// A value no controller sent is never shown: with only the settings frame
+// reported, the rest of a filled link record (the zeros or old values left
+// behind) stays empty, also in a refresh queued before it was forgotten.
+TEST(PanelRefresh, AReadoutStaysEmptyUntilAFrameThatCarriesItCame) {
+    RunPanel([](CTarvexDlg& panel) {
+        FillDistinctRecord(panel.m_link);
+        panel.m_link.ForgetReports();
+        panel.m_link.MarkReported(wire::kSettingsFrame);
+        PostRefresh(panel);
+        ExpectReadouts(panel, {{IDC_ENGINE_STATUS, ""},
+                               {IDC_ERROR_CODE, ""},
+                               {IDC_RPM, "123450"},
+                               {IDC_TEMP, ""},
+                               {IDC_PUMP_VOL, ""},
+                               {IDC_THROTTLE_PERCENT, ""},
+                               {IDC_SWITCH, ""},
+                               {IDC_MAX_PUMP_VOL, ""},
+                               {IDC_IGN_PUMP_VOL, "3.06"},
+                               {IDC_RPM_ACC, "35"},
+                               {IDC_CURRENT, ""},
+                               {IDC_PROTOCOL_VERSION, ""}});
+    });
 }
 
 TEST(PanelRefresh, EveryReadoutShowsItsOwnField) {
@@ -286,7 +312,7 @@ TEST(PanelRefresh, AnAllZeroRecordShowsZeroTextsAndEnablesTheActionsOnceTheState
         panel.m_strRpm = "before";
         PostRefresh(panel);
         EXPECT_FALSE(panel.m_btnExhaustAir.IsWindowEnabled()) << "no state reported yet";
-        MarkReported(panel.m_link, {wire::kStatusFrame});
+        MarkReported(panel.m_link, {1, 2, 3, 4, 5, 6});
         panel.m_strRpm = "before";
         PostRefresh(panel);
         ExpectReadouts(panel, {{IDC_ENGINE_STATUS, "Stop"},

@@ -159,17 +159,19 @@ TEST(PanelLayout, TextControlsGetTheFontTheUpDownsKeepTheirs) {
     });
 }
 
-TEST(PanelLayout, FontHeightIsAFortiethOfTheNewWidth) {
+TEST(PanelLayout, FontHeightIsAFortiethOfTheNewWidthUpToATwentiethOfItsHeight) {
     struct Case {
         int cx;
+        int cy;
         LONG lfHeight;
     };
-    const Case cases[] = {{1920, -48}, {1000, -25}, {79, -1}, {39, 0}, {800, -20}};
+    const Case cases[] = {{1920, 1080, -48}, {1000, 800, -25}, {79, 79, -1},
+                          {39, 39, 0},       {800, 600, -20},  {1920, 300, -15}};
     RunPanel([&](CTarvexDlg& panel) {
         for (const Case& c : cases) {
             panel.m_rcClient = ClientOf(panel);
-            SendSize(panel, SIZE_RESTORED, c.cx, 300);
-            EXPECT_EQ(FontHeight(panel.m_font), c.lfHeight) << c.cx;
+            SendSize(panel, SIZE_RESTORED, c.cx, c.cy);
+            EXPECT_EQ(FontHeight(panel.m_font), c.lfHeight) << c.cx << " x " << c.cy;
             EXPECT_EQ(FontOf(*panel.GetDlgItem(IDC_RPM)), panel.m_font.m_hObject) << c.cx;
         }
     });

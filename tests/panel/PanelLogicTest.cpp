@@ -367,7 +367,7 @@ TEST(StatusLineText, ShortenedToFitFromTheEndOfItsMessage) {
         {"SIM0: unplugged", 10, "SIM0: u..."},
         {"SIM0: unplugged", 2, "..."},
         // A message of two-byte characters is cut between characters.
-        {"SIM0: cannot open (\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9)", 24,
+        {"SIM0: cannot open (\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9)", 24,
          "SIM0: cannot open (\xC3\xA9...)"},
     };
     for (const Case& c : cases) {

@@ -155,25 +155,30 @@ TEST(PanelStatusLine, EveryTextShowsWholeInsideItsFreeBoxAtEverySize) {
         s.lastFrame = t0 - std::chrono::seconds(seconds);
         return s;
     };
+    // What may be shortened, and only at the smallest font: the part in
+    // parentheses (the system's message; the permission advice, which at
+    // 1024 x 600 with a name of 24 characters needs a third line the box
+    // does not have). Everything before it stays.
     struct Text {
         std::string text;
-        bool hasSystemMessage;
+        std::string keptAtLeast;  // empty: shown whole
     };
     std::vector<Text> texts = {
-        {link_status::StatusText(true, "", {}, t0, false), false},
+        {link_status::StatusText(true, "", {}, t0, false), ""},
         {link_status::StatusText(false, name, failed(OpenError::AccessDenied, EACCES), t0, false),
-         false},
-        {link_status::StatusText(false, name, failed(OpenError::InUse, EBUSY), t0, false), false},
-        {link_status::StatusText(false, name, failed(OpenError::AccessDenied, 0), t0, false),
-         false},
-        {link_status::StatusText(false, name, failed(OpenError::Other, EIO), t0, false), true},
-        {link_status::StatusText(false, name, failed(OpenError::Other, ENOTTY), t0, false), true},
-        {name + ": opening", false},
-        {name + ": unplugged", false},
-        {name + ": open, waiting for telemetry", false},
-        {name + ": 100 frames/s", false},
-        {link_status::StatusText(false, name, silent(3599), t0, true), false},
-        {link_status::StatusText(false, name, silent(12), t0, false), false},
+         name + ": permission denied ("},
+        {link_status::StatusText(false, name, failed(OpenError::InUse, EBUSY), t0, false), ""},
+        {link_status::StatusText(false, name, failed(OpenError::AccessDenied, 0), t0, false), ""},
+        {link_status::StatusText(false, name, failed(OpenError::Other, EIO), t0, false),
+         name + ": cannot open ("},
+        {link_status::StatusText(false, name, failed(OpenError::Other, ENOTTY), t0, false),
+         name + ": cannot open ("},
+        {name + ": opening", ""},
+        {name + ": unplugged", ""},
+        {name + ": open, waiting for telemetry", ""},
+        {name + ": 100 frames/s", ""},
+        {link_status::StatusText(false, name, silent(3599), t0, true), ""},
+        {link_status::StatusText(false, name, silent(12), t0, false), ""},
     };
     RunPanel([&](CTarvexDlg& panel) {
         CRect laidOutFor;
@@ -208,11 +213,10 @@ TEST(PanelStatusLine, EveryTextShowsWholeInsideItsFreeBoxAtEverySize) {
                 const QWidget& widget = *line->GetWidget();
                 CString shown;
                 line->GetWindowText(shown);
-                if (t.hasSystemMessage) {
-                    const std::string kept = name + ": cannot open (";
-                    EXPECT_EQ(shown.str().substr(0, kept.size()), kept);
-                } else {
-                    EXPECT_EQ(shown.str(), t.text) << "shortened";
+                if (shown.str() != t.text) {
+                    EXPECT_FALSE(t.keptAtLeast.empty()) << "shortened: " << shown.str();
+                    EXPECT_EQ(shown.str().substr(0, t.keptAtLeast.size()), t.keptAtLeast);
+                    EXPECT_EQ(widget.font().pixelSize(), legible) << "shortened above the floor";
                 }
                 EXPECT_GE(widget.font().pixelSize(), legible);
                 EXPECT_TRUE(

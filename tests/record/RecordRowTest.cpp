@@ -180,9 +180,9 @@ TEST(RecordRead, EveryFrameTypeAndTheEmptyFieldsBeforeTheFirstReportReadBack) {
     std::vector<RecordRow> written;
     for (std::uint8_t type : {7, 0, 3, 15, 1, 9, 2, 4, 5, 6, 8, 10, 11, 12, 13, 14, 7, 0, 4}) {
         if (written.size() == 17) {
-            // A new controller (or a silent line) mid-record: its fields are
-            // empty again until it reports them.
-            link.ForgetReports();
+            // A new controller mid-record: its fields are empty again until
+            // it reports them.
+            link.ForgetTelemetry();
         }
         RecordRow row;
         row.sample = SampleOf(link, Accept(link, test::MakeFrame(type, 100 + type, 51, 118, 95)),

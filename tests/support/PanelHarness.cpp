@@ -67,6 +67,10 @@ LRESULT SendSize(CTarvexDlg& panel, UINT type, int cx, int cy) {
 }
 
 void PostRefresh(CTarvexDlg& panel) {
+    // The speed was set by hand, as any frame brings it (a type-0 frame
+    // brings nothing else); the other readouts show only what the caller
+    // marked reported.
+    panel.m_link.MarkReported(0);
     const std::string before = panel.m_strRpm.str();
     const std::string expected = std::to_string(panel.m_link.rpm.load());
     ASSERT_NE(before, expected) << "the refresh must change the RPM readout to be seen";

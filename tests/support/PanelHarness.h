@@ -69,8 +69,9 @@ LRESULT SendCommand(CTarvexDlg& panel, int id, WORD code);
 LRESULT SendDeltaPos(CTarvexDlg& panel, int id, int iDelta);
 LRESULT SendDeviceChange(CTarvexDlg& panel, WPARAM eventType);
 LRESULT SendSize(CTarvexDlg& panel, UINT type, int cx, int cy);
-// Posts WM_ECU_UPDATE as the link worker does and waits until it has been
-// handled (the refresh rewrites m_strRpm, which the caller makes differ).
+// Marks the speed reported (the caller set it by hand), posts WM_ECU_UPDATE
+// as the link worker does and waits until it has been handled (the refresh
+// rewrites m_strRpm, which the caller makes differ).
 void PostRefresh(CTarvexDlg& panel);
 
 // The far end of a port while the loop runs (the transmit tick runs on this
