@@ -198,7 +198,11 @@ std::string ColumnRequirement(const Column& column) {
 // of any column could be.
 std::string Quoted(std::string_view field) {
     constexpr std::size_t kShown = 24;
-    std::string text = "'" + Escaped(field.substr(0, kShown)) + "'";
+    // Built by appending: mingw-w64's g++ 12 warns falsely (-Wrestrict) of
+    // a literal put before a string.
+    std::string text(1, '\'');
+    text += Escaped(field.substr(0, kShown));
+    text += '\'';
     if (field.size() > kShown) {
         text += "...";
     }
