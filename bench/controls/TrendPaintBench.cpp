@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "bench/support/TrendChartHost.h"
 #include "controls/CTrendChart.h"
 #include "controls/TrendLogic.h"
 #include "platform/ui/Afx.h"
@@ -20,33 +21,8 @@ using namespace tarvex::controls;
 
 namespace {
 
-constexpr int kChartId = 1101;
-constexpr std::array<std::string_view, 3> kStates = {"Stop", "Ready", "Running"};
-
-class ChartHost : public CDialog {
-  public:
-    ChartHost() : CDialog(Template(), nullptr) {}
-    CTrendChart m_chart;
-
-  protected:
-    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, kChartId, m_chart); }
-
-  private:
-    static const platform::DialogTemplate& Template() {
-        static const platform::DialogTemplate tmpl = [] {
-            platform::DialogTemplate t;
-            t.cx = 600;
-            t.cy = 370;
-            t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-            t.fontFace = "MS Shell Dlg";
-            t.pointSize = 8;
-            t.items = {
-                {"Static", "", kChartId, 0, 0, 10, 10, WS_CHILD | WS_VISIBLE | SS_BLACKFRAME, 0}};
-            return t;
-        }();
-        return tmpl;
-    }
-};
+using bench::ChartHost;
+using bench::kStates;
 
 ChartHost* g_host = nullptr;
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/support/TrendChartHost.h"
 #include "controls/CTrendChart.h"
 #include "panel/RecordedRun.h"
 #include "platform/ui/Afx.h"
@@ -29,33 +30,8 @@ using namespace tarvex;
 
 namespace {
 
-constexpr int kChartId = 1101;
-constexpr std::array<std::string_view, 3> kStates = {"Stop", "Ready", "Running"};
-
-class ChartHost : public CDialog {
-  public:
-    ChartHost() : CDialog(Template(), nullptr) {}
-    CTrendChart m_chart;
-
-  protected:
-    void DoDataExchange(CDataExchange* dx) override { DDX_Control(dx, kChartId, m_chart); }
-
-  private:
-    static const platform::DialogTemplate& Template() {
-        static const platform::DialogTemplate tmpl = [] {
-            platform::DialogTemplate t;
-            t.cx = 600;
-            t.cy = 370;
-            t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
-            t.fontFace = "MS Shell Dlg";
-            t.pointSize = 8;
-            t.items = {{"Static", "", kChartId, 0, 0, 10, 10,
-                        WS_CHILD | WS_VISIBLE | SS_BLACKFRAME | SS_NOTIFY, 0}};
-            return t;
-        }();
-        return tmpl;
-    }
-};
+using bench::ChartHost;
+using bench::kStates;
 
 long PeakKilobytes() {
     rusage usage{};
