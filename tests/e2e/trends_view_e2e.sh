@@ -87,12 +87,29 @@ shot "$view" cursor
 # The readout box at the top of the first plot starts with the run time
 # (m:ss.t); the first caption holds the rpm there.
 text="$(ocr "$out/cursor.png" 0 $((HEIGHT * 5 / 100)) "$WIDTH" $((HEIGHT * 8 / 100)))"
-moment="$(grep -Eo '[0-9]+:[0-9]{2}\.[0-9]' <<<"$text" | head -n 1 || true)"
+# The row's wall-clock time (ISO 8601) is the surer read: the run time's
+# colon is sometimes read as a full stop, and a run time searched for in
+# the whole text may then be found inside the wall-clock time instead.
+stamp="$(grep -Eo 'T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z' <<<"$text" | head -n 1 || true)"
+moment="$(sed -E 's/[0-9T:.-]*T[0-9:.]+Z//g' <<<"$text" | grep -Eo '\b[0-9]+[:.][0-9]{2}\.[0-9]\b' | head -n 1 || true)"
 rpm="$(grep -Eo 'RPM +[0-9]+ ?rpm' <<<"$text" | grep -Eo '[0-9]+' | head -n 1 || true)"
-[[ -n "$moment" && -n "$rpm" ]] || fail "no cursor time or rpm read: '$text'"
-seconds="$(awk -F: '{ print $1 * 60 + $2 }' <<<"$moment")"
-# Some row within a quarter second of that moment holds that rpm.
-awk -F, -v t="$seconds" -v r="$rpm" 'NR > 1 && $2 >= t - 0.3 && $2 <= t + 0.3 && $6 == r { found = 1 }
+[[ (-n "$stamp" || -n "$moment") && -n "$rpm" ]] || fail "no cursor time or rpm read: '$text'"
+if [[ -n "$stamp" ]]; then
+    # Some row within 0.3 s of that wall-clock time (seconds of the day) holds that rpm.
+    moment="${stamp:1:12}"
+    seconds="$(awk -F: '{ printf "%.3f", $1 * 3600 + $2 * 60 + $3 }' <<<"$moment")"
+    column=1
+else
+    # Some row within 0.3 s of that run time holds that rpm.
+    seconds="$(awk -F'[:.]' '{ printf "%.1f", $1 * 60 + $2 + $3 / 10 }' <<<"$moment")"
+    column=2
+fi
+awk -F, -v t="$seconds" -v r="$rpm" -v c="$column" '
+    NR > 1 {
+        at = $c
+        if (c == 1) { split(substr(at, 12, 12), hms, ":"); at = hms[1] * 3600 + hms[2] * 60 + hms[3] }
+        if (at >= t - 0.3 && at <= t + 0.3 && $6 == r) found = 1
+    }
     END { exit !found }' "$record" ||
     fail "the cursor at $moment reads $rpm rpm, which no row near that time holds ('$text')"
 echo "ok: the cursor at $moment reads $rpm rpm, as the record holds"
