@@ -909,23 +909,45 @@ TEST(DeviceWatchTest, ALinkWhoseControllerDiedGoesWithItsTerminal) {
     NoticeCounter notices;
     auto watch = WatchPorts(sources, [&] { notices.Notice(); });
     ASSERT_TRUE(watch->Watching());
+    const std::string link = sources.virtualFolder + "/SIM0";
 
-    // A controller's terminal published by hand, so that its link stays
-    // behind when the controller ends without cleaning up.
-    UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
-    ASSERT_TRUE(master);
-    ASSERT_EQ(::grantpt(master.Get()), 0);
-    ASSERT_EQ(::unlockpt(master.Get()), 0);
-    char terminal[128];
-    ASSERT_EQ(::ptsname_r(master.Get(), terminal, sizeof terminal), 0);
-    ASSERT_EQ(::symlink(terminal, (sources.virtualFolder + "/SIM0").c_str()), 0);
-    ASSERT_TRUE(notices.WaitFor(1, kNoticeLimit));
-    EXPECT_EQ(ListVirtualPorts(sources), std::vector<std::string>{"SIM0"});
+    // The kernel gives a freed terminal number to the next terminal made
+    // anywhere on the machine: when another program took ours between the
+    // close and the look, the link leads to a live terminal again, and the
+    // round proves nothing. Such a round is tried again with a new terminal.
+    constexpr int kRounds = 5;
+    int reused = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // A controller's terminal published by hand, so that its link stays
+        // behind when the controller ends without cleaning up.
+        UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+        ASSERT_TRUE(master);
+        ASSERT_EQ(::grantpt(master.Get()), 0);
+        ASSERT_EQ(::unlockpt(master.Get()), 0);
+        char terminal[128];
+        ASSERT_EQ(::ptsname_r(master.Get(), terminal, sizeof terminal), 0);
+        const int published = notices.Settled();
+        ASSERT_EQ(::symlink(terminal, link.c_str()), 0);
+        ASSERT_TRUE(notices.WaitFor(published + 1, kNoticeLimit));
+        EXPECT_EQ(ListVirtualPorts(sources), std::vector<std::string>{"SIM0"});
 
-    const int before = notices.Settled();
-    master.Reset();  // the controller dies; its link stays
-    ASSERT_TRUE(notices.WaitFor(before + 1, kNoticeLimit));
-    EXPECT_TRUE(ListVirtualPorts(sources).empty());
+        const int before = notices.Settled();
+        master.Reset();  // the controller dies; its link stays
+        ASSERT_TRUE(notices.WaitFor(before + 1, kNoticeLimit));
+        const bool takenBefore = ::access(terminal, F_OK) == 0;
+        const std::vector<std::string> listed = ListVirtualPorts(sources);
+        const bool takenAfter = ::access(terminal, F_OK) == 0;
+        if (takenBefore || takenAfter) {
+            ++reused;
+            ASSERT_EQ(::unlink(link.c_str()), 0);
+            (void)notices.Settled();
+            continue;
+        }
+        EXPECT_TRUE(listed.empty()) << "the link to the closed " << terminal << " is still listed";
+        return;
+    }
+    FAIL() << "in each of " << kRounds << " rounds another program took the terminal's number ("
+           << reused << " reused)";
 }
 
 TEST(DeviceWatchTest, AStormOfChangesIsToldAFewTimesASecondAndItsLastChangeToo) {
