@@ -32,8 +32,10 @@ struct Column {
     std::int64_t& (*field)(RecordRow&);
 };
 
-// Every column after `utc`, in the order of the header.
-constexpr std::array<Column, 19> kColumns = {{
+// Every column after `utc`, in the order of the header. Columns are only
+// ever added at the end, so that tools reading columns by position read
+// every version's records alike.
+constexpr std::array<Column, 21> kColumns = {{
     {"t_s", 3, 0, 999'999'999'999, 1, 0, [](RecordRow& r) -> std::int64_t& { return r.elapsedMs; }},
     {"frame", 0, 0, 15, 1, 0, [](RecordRow& r) -> std::int64_t& { return r.sample.frame; }},
     {"engine_state", 0, 0, 31, 1, 1,
@@ -62,7 +64,15 @@ constexpr std::array<Column, 19> kColumns = {{
      [](RecordRow& r) -> std::int64_t& { return r.sample.protocolVersion; }},
     {"mode_cmd", 0, 0, 3, 1, 0, [](RecordRow& r) -> std::int64_t& { return r.modeCmd; }},
     {"throttle_cmd", 0, 0, 1000, 1, 0, [](RecordRow& r) -> std::int64_t& { return r.throttleCmd; }},
+    {"type3_word", 0, 0, 131'070, 2, 3,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.type3Word; }},
+    {"update_rate", 0, 0, 3, 1, 6,
+     [](RecordRow& r) -> std::int64_t& { return r.sample.updateRate; }},
 }};
+
+// The columns after `utc` in the records of earlier versions, which ended
+// at throttle_cmd.
+constexpr std::size_t kPreviousColumns = 19;
 
 std::uint8_t TypeBit(int frameType) {
     return static_cast<std::uint8_t>(1U << frameType);
@@ -71,7 +81,10 @@ std::uint8_t TypeBit(int frameType) {
 constexpr std::string_view kHeader =
     "utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,power_v,rc_v,throttle_pct,"
     "switch,max_pump_v,max_rpm,ign_pump_v,rpm_acc,current_a,protocol_version,mode_cmd,"
-    "throttle_cmd\n";
+    "throttle_cmd,type3_word,update_rate\n";
+
+constexpr std::string_view kPreviousHeaderLine = kHeader.substr(0, kHeader.find(",type3_word"));
+static_assert(kColumns[kPreviousColumns - 1].name == "throttle_cmd");
 
 constexpr std::int64_t kPowersOfTen[] = {1, 10, 100, 1000};
 
@@ -223,12 +236,13 @@ std::vector<std::string_view> Fields(std::string_view line) {
 }
 
 // The fields of one frame type are written together: all empty before the
-// type's first report, all values after it.
+// type's first report, all values after it. `fields` are a row's from utc
+// on, as many as its header names.
 std::optional<std::string> CheckPresence(const std::vector<std::string_view>& fields,
                                          std::uint8_t& present) {
     std::uint8_t empty = 0;
     present = 0;
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
         const Column& column = kColumns[i];
         const bool isEmpty = fields[i + 1].empty();
         if (isEmpty && column.frameType == 0) {
@@ -249,14 +263,15 @@ std::optional<std::string> CheckPresence(const std::vector<std::string_view>& fi
     return std::nullopt;
 }
 
-// One data line into `row`; the fault when it is not a row.
-std::optional<ReadError> ReadRow(std::string_view line, RecordRow& row) {
+// One data line of `expected` fields (utc and the first columns) into
+// `row`; the fault when it is not a row. Columns past them keep the row's
+// defaults.
+std::optional<ReadError> ReadRow(std::string_view line, std::size_t expected, RecordRow& row) {
     const std::vector<std::string_view> fields = Fields(line);
-    if (fields.size() != kColumns.size() + 1) {
-        return ReadError{0,
-                         "has " + std::to_string(fields.size()) + " fields, not " +
-                             std::to_string(kColumns.size() + 1),
-                         fields.size() < kColumns.size() + 1};
+    if (fields.size() != expected) {
+        return ReadError{
+            0, "has " + std::to_string(fields.size()) + " fields, not " + std::to_string(expected),
+            fields.size() < expected};
     }
     const std::optional<Utc> utc = ParseUtc(fields[0]);
     if (!utc) {
@@ -267,7 +282,7 @@ std::optional<ReadError> ReadRow(std::string_view line, RecordRow& row) {
     if (std::optional<std::string> fault = CheckPresence(fields, row.sample.reported)) {
         return ReadError{0, std::move(*fault)};
     }
-    for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i) {
         const Column& column = kColumns[i];
         if (fields[i + 1].empty()) {
             continue;  // a field of a type not reported yet: the row's default stays
@@ -302,12 +317,18 @@ TelemetrySample SampleOf(const EcuLink& link, std::uint8_t frameType, Utc utc) {
     sample.rpmAcc = link.rpmAcc;
     sample.current = link.current;
     sample.protocolVersion = link.protocolVersion;
+    sample.type3Word = link.type3Word;
+    sample.updateRate = link.updateRate;
     sample.reported = static_cast<std::uint8_t>(link.reportedTypes.load() & kAllFieldTypes);
     return sample;
 }
 
 std::string_view HeaderLine() {
     return kHeader;
+}
+
+std::string_view PreviousHeader() {
+    return kPreviousHeaderLine;
 }
 
 std::string UtcText(Utc utc) {
@@ -361,7 +382,11 @@ RecordReader::Result RecordReader::Read(std::string_view line) {
         line.remove_suffix(1);
     }
     if (lineNumber_ == 1) {
-        if (line != kHeader.substr(0, kHeader.size() - 1)) {
+        if (line == kHeader.substr(0, kHeader.size() - 1)) {
+            fields_ = kColumns.size() + 1;
+        } else if (line == kPreviousHeaderLine) {
+            fields_ = kPreviousColumns + 1;
+        } else {
             return ReadError{1, "not a Tarvex record (the header line differs)"};
         }
         return std::monostate{};
@@ -371,7 +396,7 @@ RecordReader::Result RecordReader::Read(std::string_view line) {
                                           std::to_string(line.size()) + " bytes)"};
     }
     RecordRow row;
-    if (std::optional<ReadError> fault = ReadRow(line, row)) {
+    if (std::optional<ReadError> fault = ReadRow(line, fields_, row)) {
         fault->line = lineNumber_;
         return std::move(*fault);
     }

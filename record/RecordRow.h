@@ -48,6 +48,8 @@ struct TelemetrySample {
     std::int64_t rpmAcc = 0;
     std::int64_t current = 0;
     std::int64_t protocolVersion = 0;
+    std::int64_t type3Word = 0;   // the type-3 frame's word times 2, as the link record keeps it
+    std::int64_t updateRate = 0;  // the rate code of the type-6 frame, 0 to 3
     friend bool operator==(const TelemetrySample&, const TelemetrySample&) = default;
 };
 
@@ -69,6 +71,11 @@ struct RecordRow {
 // The first line of every record, with its line end.
 [[nodiscard]] std::string_view HeaderLine();
 
+// The first line of the records of earlier versions, without its line end:
+// the same columns up to throttle_cmd, without the two that follow it now.
+// Such a record still reads, its type3_word and update_rate 0.
+[[nodiscard]] std::string_view PreviousHeader();
+
 // A row as one line of text, with its line end. A field of a frame type not
 // reported yet is empty.
 [[nodiscard]] std::string RowLine(const RecordRow& row);
@@ -81,7 +88,7 @@ struct RecordRow {
 // throttle_cmd). Unknown names give 0.
 [[nodiscard]] int FrameTypeOfColumn(std::string_view column);
 
-// No line of a record is longer than this (a row's longest is about 160
+// No line of a record is longer than this (a row's longest is under 130
 // bytes): a longer one is no record line, and a reader need hold no more.
 inline constexpr std::size_t kLongestLine = 512;
 
@@ -102,7 +109,8 @@ class RecordReader {
     using Result = std::variant<std::monostate, RecordRow, ReadError>;
 
     // The next line without its line end ("\n", or "\r\n"). The first line
-    // must be the header. Rows hold values in the range their frame can
+    // must be the header, of this version or the previous one, and every row
+    // then has the fields of that header. Rows hold values in the range their frame can
     // carry, with t_s that never goes back; a type's fields may be empty
     // until its first report (of each controller: a new one, or one that
     // fell silent, empties them again), never in a row of that type's own
@@ -114,6 +122,7 @@ class RecordReader {
 
   private:
     std::size_t lineNumber_ = 0;
+    std::size_t fields_ = 0;  // a row's fields, as the header named them
     std::int64_t previousMs_ = 0;
 };
 

@@ -254,9 +254,9 @@ echo "ok: Yes ends the panel, nothing is sent afterwards"
 # the controller sent, and the commands the panel sent, in their order.
 readonly header="utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,power_v,rc_v,\
 throttle_pct,switch,max_pump_v,max_rpm,ign_pump_v,rpm_acc,current_a,protocol_version,mode_cmd,\
-throttle_cmd"
+throttle_cmd,type3_word,update_rate"
 # A type's fields are empty until its first frame has come.
-readonly row_form='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z,[0-9]+\.[0-9]{3},([0-9]|1[0-5]),([0-9]+)?,([0-9]+)?,[0-9]+,(-?[0-9]+)?,(([0-9]+\.[0-9])?,){3}([0-9]+)?,([0-3])?,([0-9]+\.[0-9])?,([0-9]+)?,([0-9]+\.[0-9]{2})?,([0-9]+)?,([0-9]+\.[0-9])?,([0-9]+)?,[0-3],[0-9]+$'
+readonly row_form='^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z,[0-9]+\.[0-9]{3},([0-9]|1[0-5]),([0-9]+)?,([0-9]+)?,[0-9]+,(-?[0-9]+)?,(([0-9]+\.[0-9])?,){3}([0-9]+)?,([0-3])?,([0-9]+\.[0-9])?,([0-9]+)?,([0-9]+\.[0-9]{2})?,([0-9]+)?,([0-9]+\.[0-9])?,([0-9]+)?,[0-3],[0-9]+,([0-9]+)?,([0-3])?$'
 check_whole_record() {  # <file> <what>
     [[ "$(head -n 1 "$1")" == "$header" ]] || fail "$2: the header reads '$(head -n 1 "$1")'"
     [[ "$(tail -c 1 "$1" | wc -l)" -eq 1 ]] || fail "$2: the last line is cut: '$(tail -n 1 "$1")'"
@@ -281,12 +281,15 @@ breaks="$(tail -n +2 "$record" | cut -d, -f3 | {
 # What the controller sent: the engine running (state 11, no error) with
 # speed, its limits and protocol version once its type 6 frame came.
 grep -qE '^[^,]*,[^,]*,[1-6],11,0,[1-9][0-9]*,' "$record" || fail "no row of the running engine"
-grep -qE ',12\.5,120000,[0-9.]+,[0-9]+,[0-9.]+,1,[0-3],[0-9]+$' "$record" ||
+grep -qE ',12\.5,120000,[0-9.]+,[0-9]+,[0-9.]+,1,[0-3],[0-9]+,([0-9]+)?,[0-3]$' "$record" ||
     fail "no row with the controller's limits and protocol version"
+# Its type-3 word, kept times 2: the RC pulse width, 1000 to 2000 us.
+grep -qE '^[^,]*,[^,]*,3,.*,(1[0-9]{3}|2000),([0-3])?$' "$record" || fail "no type-3 row with its word"
 # What the panel sent: nothing (0) before Enable Ctrl, then Stop (1), and
-# Start (3) at 50 of 1000 once the stick was raised.
-first_of() { grep -m 1 -nE "$1" "$record" | cut -d: -f1 || true; }
-locked="$(first_of ',0,0$')"; stop="$(first_of ',1,0$')"; start_50="$(first_of ',3,50$')"
+# Start (3) at 50 of 1000 once the stick was raised; after these two columns
+# come type3_word and update_rate.
+first_of() { grep -m 1 -nE "$1,[0-9]*,[0-3]?\$" "$record" | cut -d: -f1 || true; }
+locked="$(first_of ',0,0')"; stop="$(first_of ',1,0')"; start_50="$(first_of ',3,50')"
 [[ -n "$locked" && -n "$stop" && -n "$start_50" && "$locked" -lt "$stop" && "$stop" -lt "$start_50" ]] ||
     fail "the commands in the record: mode 0 at line ${locked:-none}, Stop at ${stop:-none}, Start at 50 at ${start_50:-none}"
 echo "ok: the record holds $rows whole rows, the controller's values and the panel's commands"

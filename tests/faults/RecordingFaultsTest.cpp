@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,18 @@ std::string Field(const std::string& row, int index) {
     return field;
 }
 
+// A row's mode_cmd and throttle_cmd: "1,0" for Stop at throttle 0.
+std::string Commands(const std::string& row) {
+    return Field(row, 18) + "," + Field(row, 19);
+}
+
+// Whether a row of `content` holds the commands `sent`.
+bool AnyRowSent(const std::string& content, const std::string& sent) {
+    const std::vector<std::string> rows = Rows(content);
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return Commands(row) == sent; });
+}
+
 // Whether the system menu offers `id` (not greyed).
 bool MenuOffers(CTarvexDlg& panel, UINT id) {
     CMenu* menu = panel.GetSystemMenu(FALSE);
@@ -97,12 +110,10 @@ TEST_F(RecordingFaults, EveryFrameIsRecordedWithTheCommandsUntilTheMenuStopsIt) 
         titleWhileRecording = Title(panel);
         EXPECT_FALSE(MenuOffers(panel, IDM_RECORD_START)) << "one record at a time";
         EXPECT_TRUE(MenuOffers(panel, IDM_RECORD_STOP));
-        ASSERT_TRUE(
-            WaitUntil([&] { return Content(disk).find(",0,0\n") != std::string::npos; }, 5000ms))
+        ASSERT_TRUE(WaitUntil([&] { return AnyRowSent(Content(disk), "0,0"); }, 5000ms))
             << "awaited rows of the locked panel";
         SendCommand(panel, IDC_ENABLE_CTRL, BN_CLICKED);
-        ASSERT_TRUE(
-            WaitUntil([&] { return Content(disk).find(",1,0\n") != std::string::npos; }, 5000ms))
+        ASSERT_TRUE(WaitUntil([&] { return AnyRowSent(Content(disk), "1,0"); }, 5000ms))
             << "awaited rows with Stop, saw " << Content(disk).size() << " bytes";
         EXPECT_TRUE(MarkShown(panel));
         markWhileRecording = ControlText(panel, IDC_RECORD_MARK);
@@ -141,7 +152,7 @@ TEST_F(RecordingFaults, EveryFrameIsRecordedWithTheCommandsUntilTheMenuStopsIt) 
             ASSERT_EQ(type, previous % 6 + 1) << "after a type " << previous << " row: " << row;
         }
         previous = type;
-        const std::string commands = Field(row, 18) + "," + Field(row, 19);
+        const std::string commands = Commands(row);
         if (stopSeen) {
             EXPECT_EQ(commands, "1,0") << "Stop stays until the end: " << row;
         }

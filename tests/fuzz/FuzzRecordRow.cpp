@@ -1,4 +1,5 @@
-// Reads arbitrary text as a record. Whatever it holds, the reader must end
+// Reads arbitrary text as a record (of this version or the previous one,
+// whose rows end at throttle_cmd). Whatever it holds, the reader must end
 // with rows or a fault (no crash, no undefined behaviour), a fault's text
 // must show no byte of the input raw (only printable ASCII reaches a
 // terminal), and rows read back must survive a round trip: written as the

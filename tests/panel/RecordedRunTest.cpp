@@ -105,6 +105,34 @@ TEST(RecordedRun, AFaultIsNamedByItsLineInTheFile) {
     }
 }
 
+// A record of the previous version, whose rows end at throttle_cmd, opens
+// across batches as one of this version does, each batch read under the
+// file's own header.
+TEST(RecordedRun, ARecordOfThePreviousVersionOpensWhole) {
+    constexpr int kRows = 5000;  // more than one batch
+    std::string text = std::string(record::PreviousHeader()) + "\n";
+    for (int i = 0; i < kRows; ++i) {
+        std::string line = record::RowLine(Row(i * 10, 1 + i % 6, 1000 + 10 * i));
+        line.erase(line.rfind(',', line.rfind(',') - 1));  // without type3_word and update_rate
+        text += line + "\n";
+    }
+    auto read = Read(text);
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<panel::RecordedRun>>(read));
+    const panel::RecordedRun& run = *std::get<0>(read);
+    EXPECT_EQ(run.rows, static_cast<std::size_t>(kRows));
+    const auto points = run.history.Curve(controls::TrendCurve::Rpm).Points(0, 1000);
+    ASSERT_EQ(points.size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(points.back().lo, 1000.0F + 10 * (kRows - 1));
+    EXPECT_EQ(run.history.Curve(controls::TrendCurve::ThrottleCommanded).LastValue(), 50.0F);
+
+    // A row of this version in the second batch is no row of that file.
+    text += record::RowLine(Row(kRows * 10, 1, 7));
+    auto mixed = Read(text);
+    ASSERT_TRUE(std::holds_alternative<record::ReadError>(mixed));
+    EXPECT_EQ(std::get<record::ReadError>(mixed).line, static_cast<std::size_t>(kRows + 2));
+    EXPECT_EQ(std::get<record::ReadError>(mixed).what, "has 22 fields, not 20");
+}
+
 TEST(RecordedRun, ARecordCutInItsLastLineOpensUpToTheCut) {
     std::string text = Record(20);
     text += record::RowLine(Row(200, 1, 7)).substr(0, 30);

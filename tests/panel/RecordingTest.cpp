@@ -84,12 +84,12 @@ TEST(PanelRecording, EveryFrameBetweenUpdatesGetsItsRow) {
         ASSERT_TRUE(tap.IsOpen());
         Send(tap, 1, 0, Steady::now());
         Receive(link, tap, test::MakeFrame(2, 200, 51, 118, 95));
-        Receive(link, tap, test::MakeFrame(3, 210, 40, 0, 0));
+        Receive(link, tap, test::MakeFrame(3, 210, 40, 0x34, 0x12));
         EXPECT_TRUE(recording.RecordFrames());
         Send(tap, 3, 500, Steady::now());
         Receive(link, tap, test::MakeFrame(4, 220, 0x2C, 0x01, 0));
         Receive(link, tap, test::MakeFrame(5, 230, 3, 45, 0));
-        Receive(link, tap, test::MakeFrame(6, 240, 120, 125, 1 << 2));
+        Receive(link, tap, test::MakeFrame(6, 240, 120, 125, (1 << 2) | 2));
         EXPECT_TRUE(recording.RecordFrames());
         EXPECT_EQ(recording.RowsRecorded(), 5U);
         const record::WriterReport report = recording.Finish();
@@ -104,14 +104,15 @@ TEST(PanelRecording, EveryFrameBetweenUpdatesGetsItsRow) {
     const std::vector<std::string> lines = Lines(disk.content);
     ASSERT_EQ(lines.size(), 6U) << disk.content;
     EXPECT_EQ(lines[0] + "\n", record::HeaderLine());
-    // After the utc and t_s: the frame's type ... the commands; the fields
-    // of a type that has not come yet are empty.
+    // After the utc and t_s: the frame's type ... the commands, the type-3
+    // word (0x1234 kept times 2) and the type-6 rate; the fields of a type
+    // that has not come yet are empty.
     const char* tails[] = {
-        "2,,,2000,,9.5,11.8,5.1,,,,,,,,,1,0",
-        "3,,,2100,,9.5,11.8,5.1,40,,,,,,,,1,0",
-        "4,,,2200,,9.5,11.8,5.1,40,,,,,,30.0,,3,500",
-        "5,,,2300,,9.5,11.8,5.1,40,,,,0.06,45,30.0,,3,500",
-        "6,,,2400,,9.5,11.8,5.1,40,,12.5,120000,0.06,45,30.0,1,3,500",
+        "2,,,2000,,9.5,11.8,5.1,,,,,,,,,1,0,,",
+        "3,,,2100,,9.5,11.8,5.1,40,,,,,,,,1,0,9320,",
+        "4,,,2200,,9.5,11.8,5.1,40,,,,,,30.0,,3,500,9320,",
+        "5,,,2300,,9.5,11.8,5.1,40,,,,0.06,45,30.0,,3,500,9320,",
+        "6,,,2400,,9.5,11.8,5.1,40,,12.5,120000,0.06,45,30.0,1,3,500,9320,2",
     };
     double previous = 0;
     for (std::size_t i = 0; i < std::size(tails); ++i) {

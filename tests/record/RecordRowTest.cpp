@@ -37,7 +37,9 @@ TEST(RecordHeader, NamesTheColumnsInOrder) {
     EXPECT_EQ(HeaderLine(),
               "utc,t_s,frame,engine_state,error_code,rpm,temperature_c,pump_v,power_v,rc_v,"
               "throttle_pct,switch,max_pump_v,max_rpm,ign_pump_v,rpm_acc,current_a,"
-              "protocol_version,mode_cmd,throttle_cmd\n");
+              "protocol_version,mode_cmd,throttle_cmd,type3_word,update_rate\n");
+    // Records of earlier versions: the same columns up to throttle_cmd.
+    EXPECT_EQ(std::string(PreviousHeader()) + ",type3_word,update_rate\n", HeaderLine());
 }
 
 TEST(RecordUtc, IsoWithMillisecondsAndZ) {
@@ -73,15 +75,18 @@ TEST(RecordRowLine, EachRowHoldsTheRecordAfterItsFrame) {
         test::MakeFrame(6, 4572, 120, 125, (5 << 2) | 1),
     };
     // A type's fields are empty until its first frame: no value is made up.
+    // The type-3 word 0x0361 is kept times 2, the type-6 rate is byte 5's
+    // low bits.
     const char* expected[] = {
-        "2026-12-14T19:16:36.250Z,0.000,1,11,17,45670,1234,,,,,2,,,,,,,3,500\n",
-        "2026-12-14T19:16:36.250Z,0.010,2,11,17,45680,1234,9.5,11.8,5.1,,2,,,,,,,3,500\n",
-        "2026-12-14T19:16:36.250Z,0.020,3,11,17,45690,1234,9.5,11.8,5.1,73,2,,,,,,,3,500\n",
-        "2026-12-14T19:16:36.250Z,0.030,4,11,17,45700,1234,9.5,11.8,5.1,73,2,,,,,30.0,,3,500\n",
+        "2026-12-14T19:16:36.250Z,0.000,1,11,17,45670,1234,,,,,2,,,,,,,3,500,,\n",
+        "2026-12-14T19:16:36.250Z,0.010,2,11,17,45680,1234,9.5,11.8,5.1,,2,,,,,,,3,500,,\n",
+        "2026-12-14T19:16:36.250Z,0.020,3,11,17,45690,1234,9.5,11.8,5.1,73,2,,,,,,,3,500,1730,\n",
+        "2026-12-14T19:16:36.250Z,0.030,4,11,17,45700,1234,9.5,11.8,5.1,73,2,,,,,30.0,,3,500,"
+        "1730,\n",
         "2026-12-14T19:16:36.250Z,0.040,5,11,17,45710,1234,9.5,11.8,5.1,73,2,,,0.06,45,30.0,,3,"
-        "500\n",
+        "500,1730,\n",
         "2026-12-14T19:16:36.250Z,0.050,6,11,17,45720,1234,9.5,11.8,5.1,73,2,12.5,120000,0.06,45,"
-        "30.0,5,3,500\n",
+        "30.0,5,3,500,1730,1\n",
     };
     for (std::size_t i = 0; i < std::size(frames); ++i) {
         RecordRow row;
@@ -102,7 +107,7 @@ TEST(RecordRowLine, AfterTheControllerIsForgottenItsFieldsAreEmptyAgain) {
     link.ForgetTelemetry();
     RecordRow row;
     row.sample = SampleOf(link, Accept(link, test::MakeFrame(4, 200, 0x2C, 0x01, 0)), Utc{});
-    EXPECT_EQ(RowLine(row), "1970-01-01T00:00:00.000Z,0.000,4,,,2000,,,,,,,,,,,30.0,,0,0\n");
+    EXPECT_EQ(RowLine(row), "1970-01-01T00:00:00.000Z,0.000,4,,,2000,,,,,,,,,,,30.0,,0,0,,\n");
 }
 
 TEST(RecordRowLine, NegativeTemperatureAndLongRunTime) {
@@ -112,7 +117,7 @@ TEST(RecordRowLine, NegativeTemperatureAndLongRunTime) {
     row.elapsedMs = 3'723'004;  // 1 h 2 min 3.004 s
     EXPECT_EQ(RowLine(row),
               "1970-01-01T00:00:00.000Z,3723.004,1,0,0,0,-50,0.0,0.0,0.0,0,0,0.0,0,0.00,0,0.0,0,0,"
-              "0\n");
+              "0,0,0\n");
 }
 
 // A locale with ',' as its decimal point changes nothing.
@@ -130,8 +135,9 @@ TEST(RecordRowLine, DecimalPointWhateverTheLocale) {
     row.elapsedMs = 1500;
     const std::string line = RowLine(row);
     std::setlocale(LC_ALL, "C");
-    EXPECT_EQ(line,
-              "1970-01-01T00:00:00.000Z,1.500,2,0,0,0,0,9.5,0.0,0.0,0,0,0.0,0,3.06,0,0.0,0,0,0\n")
+    EXPECT_EQ(
+        line,
+        "1970-01-01T00:00:00.000Z,1.500,2,0,0,0,0,9.5,0.0,0.0,0,0,0.0,0,3.06,0,0.0,0,0,0,0,0\n")
         << "locale " << (chosen ? chosen : "none");
 }
 
@@ -146,7 +152,7 @@ std::string Record(const std::vector<std::string>& rows) {
 
 constexpr const char* kGoodRow =
     "2026-12-14T19:16:36.250Z,1.250,1,11,17,45670,1234,9.5,11.8,5.1,73,2,12.5,120000,3.06,45,"
-    "30.0,5,3,500";
+    "30.0,5,3,500,1730,1";
 
 TEST(RecordRead, RowsWrittenReadBackTheSame) {
     EcuLink link;
@@ -217,6 +223,85 @@ TEST(RecordRead, HeaderAloneIsAnEmptyRecordAndWindowsLineEndsRead) {
     EXPECT_EQ(std::get<std::vector<RecordRow>>(read).at(0).sample.ignPumpVoltage, 306);
 }
 
+// A record of this version and one of the previous version, whose header
+// ended at throttle_cmd, read alike; every row has the fields of its own
+// file's header, and the previous version's rows have type3_word and
+// update_rate 0. Read back and written again, both are of this version.
+TEST(RecordRead, ThisVersionsHeaderAndThePreviousOneRead) {
+    const std::string current(HeaderLine());
+    const std::string previous = std::string(PreviousHeader()) + "\n";
+    const std::string good = kGoodRow;
+    const std::string previousRow = good.substr(0, good.size() - std::string(",1730,1").size());
+    const std::string previousSpeedOnly =
+        "2026-12-14T19:16:36.250Z,0.500,7,,,45670,,,,,,,,,,,,,0,0";
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t rows;  // when read
+        std::int64_t word;
+        std::int64_t rate;
+        std::size_t faultLine;  // else, the fault's line
+        const char* says;
+    } cases[] = {
+        {"this version", current + good + "\n", 1, 1730, 1, 0, ""},
+        {"previous version", previous + previousRow + "\n", 1, 0, 0, 0, ""},
+        {"previous version, Windows line ends",
+         std::string(PreviousHeader()) + "\r\n" + previousRow + "\r\n", 1, 0, 0, 0, ""},
+        {"previous version, types not reported yet",
+         previous + previousSpeedOnly + "\n" + previousRow + "\n", 2, 0, 0, 0, ""},
+        {"previous version, header alone", previous, 0, 0, 0, 0, ""},
+        {"a row of this version under the previous header", previous + good + "\n", 0, 0, 0, 2,
+         "has 22 fields, not 20"},
+        {"a row of the previous version under this header", current + previousRow + "\n", 0, 0, 0,
+         2, "has 20 fields, not 22"},
+        {"previous version, last line cut", previous + previousRow + "\n" + previousRow, 0, 0, 0, 3,
+         "cut off"},
+        {"previous version, a bad value",
+         previous + previousRow.substr(0, 31) + "16" + previousRow.substr(32) + "\n", 0, 0, 0, 2,
+         "frame must be a number with no decimals from 0 to 15, not '16'"},
+        {"a header with one of the new columns only",
+         std::string(PreviousHeader()) + ",type3_word\n" + previousRow + ",0\n", 0, 0, 0, 1,
+         "not a Tarvex record"},
+    };
+    for (const auto& c : cases) {
+        const auto read = ReadRecord(c.text);
+        if (c.faultLine != 0) {
+            ASSERT_TRUE(std::holds_alternative<ReadError>(read)) << c.name;
+            const ReadError& error = std::get<ReadError>(read);
+            EXPECT_EQ(error.line, c.faultLine) << c.name;
+            EXPECT_NE(error.what.find(c.says), std::string::npos) << c.name << ": " << error.what;
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<std::vector<RecordRow>>(read))
+            << c.name << ": " << std::get<ReadError>(read).what;
+        const auto& rows = std::get<std::vector<RecordRow>>(read);
+        ASSERT_EQ(rows.size(), c.rows) << c.name;
+        if (rows.empty()) {
+            continue;
+        }
+        const TelemetrySample& last = rows.back().sample;
+        EXPECT_EQ(last.type3Word, c.word) << c.name;
+        EXPECT_EQ(last.updateRate, c.rate) << c.name;
+        EXPECT_EQ(last.rpm, 45670) << c.name;
+        EXPECT_EQ(last.ignPumpVoltage, 306) << c.name << ": the columns before stay in place";
+        EXPECT_EQ(rows.back().throttleCmd, 500) << c.name;
+        std::string again(HeaderLine());
+        for (const RecordRow& row : rows) {
+            again += RowLine(row);
+        }
+        const auto reread = ReadRecord(again);
+        ASSERT_TRUE(std::holds_alternative<std::vector<RecordRow>>(reread)) << c.name;
+        EXPECT_EQ(std::get<std::vector<RecordRow>>(reread), rows) << c.name;
+    }
+    // The previous version's row as this version writes it: the new fields
+    // hold 0 where their types were reported.
+    const auto old = ReadRecord(previous + previousSpeedOnly + "\n" + previousRow + "\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<RecordRow>>(old));
+    const auto& oldRows = std::get<std::vector<RecordRow>>(old);
+    EXPECT_EQ(RowLine(oldRows[0]), previousSpeedOnly + ",,\n");
+    EXPECT_EQ(RowLine(oldRows[1]), previousRow + ",0,0\n");
+}
+
 // Each fault, with the line it is named by and a part of what is said.
 TEST(RecordRead, FaultsAreNamedWithTheirLine) {
     const std::string good = kGoodRow;
@@ -245,7 +330,7 @@ TEST(RecordRead, FaultsAreNamedWithTheirLine) {
     } cases[] = {
         {"", 1, "not a Tarvex record"},
         {"time,rpm\n1,2\n", 1, "not a Tarvex record"},
-        {Record({good, good + ",7"}), 3, "has 21 fields, not 20"},
+        {Record({good, good + ",7"}), 3, "has 23 fields, not 22"},
         {Record({good, "1,2,3"}), 3, "has 3 fields"},
         {Record({with(0, "2026-12-14 19:16:36.250Z")}), 2, "utc must be"},
         {Record({with(0, "2026-02-30T19:16:36.250Z")}), 2, "utc must be"},
@@ -274,7 +359,7 @@ TEST(RecordRead, FaultsAreNamedWithTheirLine) {
          "in steps of 10, not '45671'"},
         {Record({with(6, "-51")}), 2, "temperature_c must be"},
         {Record({with(6, "1998")}), 2, "temperature_c must be"},
-        {Record({with(7, "9,5")}), 2, "has 21 fields"},
+        {Record({with(7, "9,5")}), 2, "has 23 fields"},
         {Record({with(7, "9.50")}), 2, "pump_v must be a number with 1 decimal from 0.0 to 25.5"},
         {Record({with(7, "25.6")}), 2, "pump_v must be"},
         {Record({with(7, " 9.5")}), 2, "pump_v must be"},
@@ -286,6 +371,14 @@ TEST(RecordRead, FaultsAreNamedWithTheirLine) {
         {Record({with(18, "4")}), 2, "mode_cmd must be"},
         {Record({with(19, "1001")}), 2, "throttle_cmd must be"},
         {Record({with(19, "")}), 2, "throttle_cmd must be"},
+        {Record({with(20, "1731")}), 2,
+         "type3_word must be a number with no decimals from 0 to 131070 in steps of 2, not "
+         "'1731'"},
+        {Record({with(20, "131072")}), 2, "type3_word must be"},
+        {Record({with(21, "4")}), 2, "update_rate must be a number with no decimals from 0 to 3"},
+        // The new columns belong to their frame types' groups.
+        {Record({with(20, "")}), 2, "the fields of frame type 3 must be all empty"},
+        {Record({with(21, "")}), 2, "the fields of frame type 6 must be all empty"},
         {Record({good}) + good, 3, "cut off"},
     };
     for (const auto& c : cases) {

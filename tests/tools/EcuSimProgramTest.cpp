@@ -8,7 +8,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -257,30 +259,43 @@ TEST_F(EcuSimProgramTest, PublishingLeavesEveryOtherControllersLinkAlone) {
     EXPECT_TRUE(OpenAsPanel(longest));
 }
 
-// A record of `count` rows 20 ms apart, each of its own rpm and cycling
-// through every frame type the decoder takes (0 to 15), made as the panel
-// makes it: frames fed to a record, a row of the record after each.
-std::vector<record::RecordRow> WriteRecord(const std::string& path, int count) {
+// A record of `frames`, 20 ms apart, made as the panel makes it: each frame
+// fed to a link record, a row of the record after each.
+std::vector<record::RecordRow> WriteRecord(const std::string& path,
+                                           const std::vector<ecusim::TelemetryFrame>& frames) {
     std::vector<record::RecordRow> rows;
     std::ofstream out(path, std::ios::binary);
     out << record::HeaderLine();
     EcuLink link;
+    for (const ecusim::TelemetryFrame& frame : frames) {
+        for (const std::uint8_t byte : frame) {
+            static_cast<void>(link.FeedByte(byte));
+        }
+        record::RecordRow row;
+        row.sample = record::SampleOf(link, link.AcceptedFrameType(), record::Utc{});
+        row.elapsedMs = 1000 + 20 * static_cast<std::int64_t>(rows.size());
+        rows.push_back(row);
+        out << record::RowLine(row);
+    }
+    return rows;
+}
+
+// `count` frames, each of its own rpm, cycling through every frame type the
+// decoder takes (0 to 15).
+std::vector<ecusim::TelemetryFrame> CyclingFrames(int count) {
+    std::vector<ecusim::TelemetryFrame> frames;
     for (int i = 0; i < count; ++i) {
         ecusim::Telemetry values;
         values.rpmTens = static_cast<std::uint16_t>(1000 + i);
         values.temperature = 20 + i;
         values.pumpVoltage = static_cast<std::uint8_t>(i);
-        const int type = i % 16;
-        for (const std::uint8_t byte : ecusim::EncodeTelemetry(type, values)) {
-            static_cast<void>(link.FeedByte(byte));
-        }
-        record::RecordRow row;
-        row.sample = record::SampleOf(link, static_cast<std::uint8_t>(type), record::Utc{});
-        row.elapsedMs = 1000 + 20 * i;
-        rows.push_back(row);
-        out << record::RowLine(row);
+        frames.push_back(ecusim::EncodeTelemetry(i % 16, values));
     }
-    return rows;
+    return frames;
+}
+
+std::vector<record::RecordRow> WriteRecord(const std::string& path, int count) {
+    return WriteRecord(path, CyclingFrames(count));
 }
 
 // Played back, the record's rows arrive in order with their values, each
@@ -330,6 +345,55 @@ TEST_F(EcuSimProgramTest, ReplaySendsTheRecordedValuesInOrder) {
     EXPECT_EQ(sim.StopWith(SIGTERM), "exit 0");
 }
 
+// Frames of types 3 and 6, whose 16-bit word and rate code the panel keeps
+// though it shows neither, go out again as the very bytes that were
+// recorded, among frames of the other types.
+TEST_F(EcuSimProgramTest, ReplaySendsTheRecordedFramesByteForByte) {
+    std::vector<ecusim::TelemetryFrame> frames;
+    for (int i = 0; i < 48; ++i) {
+        ecusim::Telemetry values;
+        values.rpmTens = static_cast<std::uint16_t>(4000 + 7 * i);
+        values.throttlePercent = static_cast<std::uint8_t>(2 * i);
+        values.pulseHalfMicros = static_cast<std::uint16_t>(0xFFFF - 1361 * i);
+        values.rateCode = static_cast<std::uint8_t>(1 + i % 3);
+        values.protocolVersion = static_cast<std::uint8_t>(i);
+        const int types[] = {3, 6, 3, 6, 1, 2, 4, 5};
+        frames.push_back(ecusim::EncodeTelemetry(types[i % 8], values));
+    }
+    const std::string path = runtime_.Path() + "/run.csv";
+    static_cast<void>(WriteRecord(path, frames));
+    Simulator sim({"--name", "PLAY", "--replay", path, "--speed", "4"});
+    ASSERT_EQ(sim.ReadLine().rfind("PLAY -> ", 0), 0U);
+    auto port = OpenAsPanel("PLAY");
+    ASSERT_TRUE(port);
+    Send(*port, {0xFF, 0x10, 0x00, 0xEC});
+    EXPECT_EQ(sim.ReadLine(), "replay starts");
+
+    std::vector<std::uint8_t> expected;
+    for (const ecusim::TelemetryFrame& frame : frames) {
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+    std::vector<std::uint8_t> received;
+    const auto until = std::chrono::steady_clock::now() + kSoon;
+    while (received.size() < expected.size() && std::chrono::steady_clock::now() < until) {
+        std::uint8_t buffer[512];
+        IoContext io;
+        if (port->Read(buffer, sizeof buffer, io)) {
+            received.insert(received.end(), buffer, buffer + io.transferred);
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(sim.ReadLine(), "end of record");
+    ASSERT_EQ(received.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); i += 7) {
+        ASSERT_TRUE(std::equal(expected.begin() + static_cast<std::ptrdiff_t>(i),
+                               expected.begin() + static_cast<std::ptrdiff_t>(i + 7),
+                               received.begin() + static_cast<std::ptrdiff_t>(i)))
+            << "frame " << i / 7 << " of type " << (expected[i] & 0x0F);
+    }
+    EXPECT_EQ(sim.StopWith(SIGTERM), "exit 0");
+}
+
 // A record cut in its last line (a power loss while recording) plays up to
 // the cut, after saying where it is.
 TEST_F(EcuSimProgramTest, ReplayOfACutRecordPlaysUpToTheCut) {
@@ -373,7 +437,7 @@ TEST_F(EcuSimProgramTest, ReplayRefusesWhatItCannotPlay) {
     WriteRecord(escapes, 3);
     std::ofstream(escapes, std::ios::binary | std::ios::app)
         << "2026-01-01T00:00:00.000Z,9.000,1,\x1b[2J\x1b]0;owned\x07,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,"
-           "0\n"
+           "0,0,0\n"
         << record::RowLine(record::RecordRow{});
     const std::string middle = folder + "/middle.csv";
     WriteRecord(middle, 10);
@@ -392,7 +456,7 @@ TEST_F(EcuSimProgramTest, ReplayRefusesWhatItCannotPlay) {
         {escapes, "tarvex-ecusim: " + escapes +
                       " line 5: engine_state must be a number with no decimals from 0 to 31, not "
                       "'\\x1B[2J\\x1B]0;owned\\x07'\n"},
-        {middle, "tarvex-ecusim: " + middle + " line 12: has 2 fields, not 20\n"},
+        {middle, "tarvex-ecusim: " + middle + " line 12: has 2 fields, not 22\n"},
     };
     for (const auto& c : cases) {
         ChildOptions options;

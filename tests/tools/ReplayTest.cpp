@@ -12,6 +12,7 @@
 
 #include "protocol/EcuLink.h"
 #include "record/RecordRow.h"
+#include "tests/support/FrameHelpers.h"
 #include "tools/ecusim/Replay.h"
 
 using namespace tarvex;
@@ -70,12 +71,13 @@ record::RecordRow RowOf(std::int64_t frame, std::int64_t rpm) {
 TEST(EcuSimReplay, EachRowsFrameBringsItsValuesBack) {
     struct Values {
         std::int64_t rpm, state, error, temperature, sw, rc, power, pump, throttle, current,
-            ignPump, rpmAcc, maxRpm, maxPump, protocol;
+            ignPump, rpmAcc, maxRpm, maxPump, protocol, word, rate;
     };
-    for (const Values& v :
-         {Values{0, 0, 0, -50, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0},
-          Values{655'350, 31, 31, 1997, 3, 255, 255, 255, 100, 511, 510, 70, 255'000, 255, 63},
-          Values{45'670, 11, 17, 1234, 2, 51, 118, 95, 73, 300, 306, 45, 120'000, 125, 5}}) {
+    for (const Values& v : {Values{0, 0, 0, -50, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0},
+                            Values{655'350, 31, 31, 1997, 3, 255, 255, 255, 100, 511, 510, 70,
+                                   255'000, 255, 63, 131'070, 3},
+                            Values{45'670, 11, 17, 1234, 2, 51, 118, 95, 73, 300, 306, 45, 120'000,
+                                   125, 5, 1730, 1}}) {
         record::RecordRow row;
         record::TelemetrySample& s = row.sample;
         s.rpm = v.rpm;
@@ -93,6 +95,8 @@ TEST(EcuSimReplay, EachRowsFrameBringsItsValuesBack) {
         s.maxRpm = v.maxRpm;
         s.maxPumpVoltage = v.maxPump;
         s.protocolVersion = v.protocol;
+        s.type3Word = v.word;
+        s.updateRate = v.rate;
         EcuLink link;
         for (std::int64_t type = 1; type <= 6; ++type) {
             row.sample.frame = type;
@@ -115,6 +119,56 @@ TEST(EcuSimReplay, EachRowsFrameBringsItsValuesBack) {
     EXPECT_EQ(link.pumpVoltage, 42);
     EXPECT_EQ(link.rpm, 100U);
     EXPECT_EQ(link.temperature, 0);
+}
+
+// A frame as the panel met it: into its link record, out as a row of the
+// record's text, read back, and played. The frame that goes out is the one
+// that came, byte for byte, but for what the decoder does not keep.
+TEST(EcuSimReplay, AFrameRecordedAndPlayedIsTheFrameThatCame) {
+    const auto frame = test::MakeFrame;
+    const struct {
+        TelemetryFrame came;
+        TelemetryFrame played;  // what comes back: the frame itself, or what the decoder kept
+    } cases[] = {
+        // The type-3 word, from its lowest to its highest, and the throttle.
+        {frame(3, 4567, 73, 0x61, 0x03), frame(3, 4567, 73, 0x61, 0x03)},
+        {frame(3, 0, 0, 0x01, 0x00), frame(3, 0, 0, 0x01, 0x00)},
+        {frame(3, 0xFFFF, 100, 0xFF, 0xFF), frame(3, 0xFFFF, 100, 0xFF, 0xFF)},
+        {frame(3, 12, 0, 0x00, 0x80), frame(3, 12, 0, 0x00, 0x80)},
+        // A throttle byte above 100 was kept as 100.
+        {frame(3, 12, 0xC8, 0x34, 0x12), frame(3, 12, 100, 0x34, 0x12)},
+        // The type-6 rate code beside the protocol version, each of the four.
+        {frame(6, 4572, 120, 125, (5 << 2) | 1), frame(6, 4572, 120, 125, (5 << 2) | 1)},
+        {frame(6, 1, 255, 255, 0xFF), frame(6, 1, 255, 255, 0xFF)},
+        {frame(6, 1, 0, 0, 0x02), frame(6, 1, 0, 0, 0x02)},
+        {frame(6, 1, 0, 0, 1 << 2), frame(6, 1, 0, 0, 1 << 2)},
+        // The other types as the simulator sends them.
+        {frame(1, 4567, 11 | (1 << 5), 2 | (5 << 2) | (2 << 5), 0x04),
+         frame(1, 4567, 11 | (1 << 5), 2 | (5 << 2) | (2 << 5), 0x04)},
+        {frame(2, 4568, 51, 118, 95), frame(2, 4568, 51, 118, 95)},
+        {frame(4, 4570, 0x2C, 0x01, 0), frame(4, 4570, 0x2C, 0x01, 0)},
+        {frame(5, 4571, 153, 45, 0), frame(5, 4571, 153, 45, 0)},
+        // Bytes no field comes from go out as 0.
+        {frame(5, 4571, 153, 45, 0x77), frame(5, 4571, 153, 45, 0)},
+        {frame(7, 4573, 1, 2, 3), frame(7, 4573, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        EcuLink link;
+        std::uint16_t accepted = 0;
+        for (const std::uint8_t byte : c.came) {
+            accepted |= link.FeedByte(byte);
+        }
+        ASSERT_EQ(accepted, 1U);
+        record::RecordRow row;
+        row.sample = record::SampleOf(link, link.AcceptedFrameType(), record::Utc{});
+        const auto read =
+            record::ReadRecord(std::string(record::HeaderLine()) + record::RowLine(row));
+        ASSERT_TRUE(std::holds_alternative<std::vector<record::RecordRow>>(read))
+            << std::get<record::ReadError>(read).what;
+        const auto& rows = std::get<std::vector<record::RecordRow>>(read);
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(ReplayFrame(rows[0]), c.played) << record::RowLine(row);
+    }
 }
 
 // Types 0 and 7 to 15 carry only the speed: the frame is of the row's type
@@ -162,12 +216,22 @@ class Source {
     std::size_t at_ = 0;
 };
 
-std::string RecordOf(int rows) {
-    std::string text(record::HeaderLine());
+// A row's line as the previous version wrote it, without the last two
+// columns.
+std::string PreviousLine(const record::RecordRow& row) {
+    std::string line = record::RowLine(row);
+    line.erase(line.rfind(',', line.rfind(',') - 1));
+    return line + "\n";
+}
+
+// `rows` rows, of this version or of the previous one.
+std::string RecordOf(int rows, bool previous = false) {
+    std::string text =
+        previous ? std::string(record::PreviousHeader()) + "\n" : std::string(record::HeaderLine());
     for (int i = 0; i < rows; ++i) {
         record::RecordRow row = RowOf(i % 16, 10 * i);
         row.elapsedMs = 20 * i;
-        text += record::RowLine(row);
+        text += previous ? PreviousLine(row) : record::RowLine(row);
     }
     return text;
 }
@@ -177,6 +241,8 @@ std::string RecordOf(int rows) {
 TEST(EcuSimReplay, TheRowStreamPlaysUpToACutLastLine) {
     const std::string five = RecordOf(5);
     const std::string lastRow = record::RowLine(RowOf(1, 50));
+    const std::string previousFive = RecordOf(5, true);
+    const std::string previousLastRow = PreviousLine(RowOf(1, 50));
     const struct {
         std::string text;
         std::size_t failAt;
@@ -191,15 +257,23 @@ TEST(EcuSimReplay, TheRowStreamPlaysUpToACutLastLine) {
          "run.csv line 7: the last line is cut off (it has no line end)"},
         {five + "2026-12-14T19:16", 0, RowStream::Ending::Cut, 5, "run.csv line 7: the last line"},
         {five + lastRow.substr(0, 40) + "\n", 0, RowStream::Ending::Cut, 5,
-         "run.csv line 7: the last line is cut off (it has 7 fields, not 20)"},
+         "run.csv line 7: the last line is cut off (it has 7 fields, not 22)"},
         {five + lastRow.substr(0, 40) + "\r\n", 0, RowStream::Ending::Cut, 5,
          "run.csv line 7: the last line is cut off"},
         // Fewer fields before other lines is a fault, not a cut.
         {five + lastRow.substr(0, 40) + "\n" + lastRow, 0, RowStream::Ending::Fault, 5,
-         "run.csv line 7: has 7 fields, not 20"},
+         "run.csv line 7: has 7 fields, not 22"},
         // A last line with a fault other than missing fields is no cut.
         {five + lastRow.substr(0, lastRow.size() - 1) + ",7\n", 0, RowStream::Ending::Fault, 5,
-         "run.csv line 7: has 21 fields, not 20"},
+         "run.csv line 7: has 23 fields, not 22"},
+        // A record of the previous version, whose rows end at throttle_cmd.
+        {previousFive, 0, RowStream::Ending::Whole, 5, ""},
+        {previousFive + previousLastRow.substr(0, 40) + "\n", 0, RowStream::Ending::Cut, 5,
+         "run.csv line 7: the last line is cut off (it has 7 fields, not 20)"},
+        {previousFive + lastRow, 0, RowStream::Ending::Fault, 5,
+         "run.csv line 7: has 22 fields, not 20"},
+        {std::string(record::PreviousHeader()), 0, RowStream::Ending::Cut, 0,
+         "run.csv line 1: the last line is cut off"},
         {"", 0, RowStream::Ending::Fault, 0,
          "run.csv line 1: not a Tarvex record (the file is "
          "empty)"},

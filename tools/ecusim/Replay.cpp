@@ -87,14 +87,14 @@ Telemetry TelemetryOfRow(const record::RecordRow& row) {
     t.powerVoltage = static_cast<std::uint8_t>(s.powerVoltage);
     t.pumpVoltage = static_cast<std::uint8_t>(s.pumpVoltage);
     t.throttlePercent = static_cast<std::uint8_t>(s.throttlePercent);
-    t.pulseHalfMicros = 0;
+    t.pulseHalfMicros = static_cast<std::uint16_t>(s.type3Word / 2);
     t.currentTenths = static_cast<std::uint16_t>(s.current);
     t.ignPumpFiftieths = static_cast<std::uint8_t>(s.ignPumpVoltage / 2);
     t.rpmAcc = static_cast<std::uint8_t>(s.rpmAcc);
     t.maxRpmThousands = static_cast<std::uint8_t>(s.maxRpm / 1000);
     t.maxPumpVoltage = static_cast<std::uint8_t>(s.maxPumpVoltage);
     t.protocolVersion = static_cast<std::uint8_t>(s.protocolVersion);
-    t.rateCode = 0;
+    t.rateCode = static_cast<std::uint8_t>(s.updateRate);
     return t;
 }
 

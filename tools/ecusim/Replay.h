@@ -26,13 +26,19 @@ namespace ecusim {
 // "rate 50 frames/s", "ignition pump 3.06 V", ...
 [[nodiscard]] std::string CommandMeaning(const Command& command);
 
-// The values of a recorded row in the units of the wire. What a record does
-// not hold (the RC pulse width, the rate code) is sent as 0, and so are the
-// fields of a type not reported yet (no frame of the row's type carries them).
+// The values of a recorded row in the units of the wire; the fields of a
+// type not reported yet are 0 (no frame of the row's type carries them), and
+// so are type3_word and update_rate of a record of an earlier version, which
+// had no columns for them.
 [[nodiscard]] Telemetry TelemetryOfRow(const record::RecordRow& row);
 
 // The frame that brings the row's values again: of the row's type (0 to 15),
-// with its values; types 0 and 7 to 15 carry only the speed.
+// with its values; types 0 and 7 to 15 carry only the speed. It is the frame
+// that was recorded, byte for byte, but for what the panel's decoder does
+// not keep: a throttle byte above 100 (kept as 100), an rpm acceleration
+// byte outside 10 to 70 (kept as 10 or 70), the bits of the current that
+// lie past bit 8, and the bytes no field comes from (byte 5 of types 4 and
+// 5, bytes 3 to 5 of types 0 and 7 to 15), which go out as 0.
 [[nodiscard]] TelemetryFrame ReplayFrame(const record::RecordRow& row);
 
 // Reads up to `size` bytes of a record into `buffer`: 0 at its end, nothing
