@@ -134,7 +134,7 @@ end_sim() {  # <name> <signal>
 for name in "${names[@]}"; do start_sim "$name" || true; done
 
 # ---- the panel ----------------------------------------------------------
-start_panel "$work/panel.log" "$tarvex"
+start_panel "$out/panel.log" "$tarvex"
 window="$(panel_window)" || fail "no panel window"
 wait_for 50 window_maximised "$window" || true
 client_size "$window"
@@ -245,7 +245,19 @@ for name in "${names[@]}"; do kill -CONT "${sim_pid[$name]}" 2>/dev/null; done
 sleep 1
 sample
 panel_alive=1
-kill -0 "$panel_pid" 2>/dev/null || panel_alive=0
+panel_end=""
+if ! kill -0 "$panel_pid" 2>/dev/null; then
+    panel_alive=0
+    wait "$panel_pid" 2>/dev/null
+    status=$?
+    # 128 + n is the shell's way of saying that signal n ended it.
+    if ((status > 128)); then
+        panel_end="killed by signal $((status - 128)) ($(kill -l $((status - 128)) 2>/dev/null))"
+    else
+        panel_end="exit status $status"
+    fi
+    event "panel ended: $panel_end"
+fi
 kill "$sampler" 2>/dev/null; wait "$sampler" 2>/dev/null
 elapsed=$(($(date +%s) - started))
 
@@ -357,7 +369,7 @@ read -r fd0 fd1 th0 th1 rss0 rss1 fd_slope th_slope rss_slope fd_rise th_rise <<
 echo "descriptors: $fd0 -> $fd1 (slope $fd_slope /h)"
 echo "threads: $th0 -> $th1 (slope $th_slope /h)"
 echo "resident memory: $rss0 KiB -> $rss1 KiB (slope $rss_slope KiB/h)"
-echo "panel: $([[ $panel_alive == 1 ]] && echo "ran to the end" || echo "ENDED DURING THE RUN: $(tail -n 5 "$work/panel.log" | tr '\n' ' ')")"
+echo "panel: $([[ $panel_alive == 1 ]] && echo "ran to the end" || echo "ENDED DURING THE RUN ($panel_end): $(tail -n 5 "$out/panel.log" | tr '\n' ' ')")"
 
 if ((check)); then
     problems=()
