@@ -31,7 +31,6 @@ constexpr std::string_view kFontFace = "Arial";
 constexpr int kValueTicks = 4;
 constexpr UINT kRightMiddle = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr UINT kLeftMiddle = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
-constexpr UINT kCentreTop = DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP;
 
 // '.' as the decimal point whatever the user's locale, as the readouts.
 std::string NumberText(double value, int decimals) {
@@ -491,10 +490,15 @@ void CTrendChart::PaintTimeAxis(CDC& dc, const TrendLayout& layout, const TimeWi
     const int font = layout.fontHeight;
     dc.SetTextColor(kTrendText);
     for (const AxisTick& tick : ticks) {
+        // The chart's own edges, half a font outside the axis, bound the
+        // labels: "0:30" at the right end stands whole.
         const int x = TimeToX(tick.t, window, axis.left, width);
+        const int textWidth = dc.GetTextExtent(CString(tick.text.c_str())).cx;
+        const int left =
+            CentredLabelLeft(x, textWidth, axis.left - font / 2, axis.right + font / 2);
         DrawTextIn(dc, tick.text,
-                   Rect{x - font * 3, axis.top + font / 6, x + font * 3, axis.top + font * 7 / 6},
-                   kCentreTop);
+                   Rect{left, axis.top + font / 6, left + textWidth, axis.top + font * 7 / 6},
+                   DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
     }
     if (m_pHistory == nullptr) {
         return;

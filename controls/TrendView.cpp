@@ -223,6 +223,10 @@ int LabelStride(int tickPixels, int labelPixels) noexcept {
     return std::max(1, (labelPixels + tickPixels - 1) / tickPixels);
 }
 
+int CentredLabelLeft(int x, int width, int left, int right) noexcept {
+    return std::max(left, std::min(x - width / 2, right - width));
+}
+
 std::vector<PlacedName> PlaceNames(std::span<const NameToPlace> names, int left, int right,
                                    int rows, int gap) {
     std::vector<PlacedName> placed;

@@ -132,6 +132,11 @@ struct AxisTick {
 // (or wide) stand apart on ticks `tickPixels` apart: 1, 2, 3, ...
 [[nodiscard]] int LabelStride(int tickPixels, int labelPixels) noexcept;
 
+// The left edge of a label `width` pixels wide centred on x, moved in so
+// that it stands whole between `left` and `right` (at `left` when it is the
+// wider): a tick label at an edge of the axis is never cut.
+[[nodiscard]] int CentredLabelLeft(int x, int width, int left, int right) noexcept;
+
 // A state change to be named on the time axis: its mark at x and the width
 // of its name in pixels.
 struct NameToPlace {

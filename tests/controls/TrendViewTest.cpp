@@ -332,6 +332,19 @@ TEST(TrendView, LabelsAreThinnedToWhatFits) {
     }
 }
 
+TEST(TrendView, TickLabelsAreCentredOnTheirTickAndMovedInAtTheEdges) {
+    struct Case {
+        int x;
+        int width;
+        int expected;
+    };
+    // An axis from 10 to 500 (the chart's own edges), labels 40 wide.
+    for (const Case c : {Case{200, 40, 180}, Case{499, 40, 460}, Case{480, 40, 460},
+                         Case{12, 40, 10}, Case{30, 40, 10}, Case{250, 600, 10}}) {
+        EXPECT_EQ(CentredLabelLeft(c.x, c.width, 10, 500), c.expected) << c.x;
+    }
+}
+
 TEST(TrendView, StateNamesNeverOverlapAndAreNeverCut) {
     struct Case {
         const char* name;
