@@ -31,7 +31,6 @@ constexpr std::string_view kFontFace = "Arial";
 constexpr int kValueTicks = 4;
 constexpr UINT kRightMiddle = DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
 constexpr UINT kLeftMiddle = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
-constexpr UINT kCentreTop = DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP;
 
 // '.' as the decimal point whatever the user's locale, as the readouts.
 std::string NumberText(double value, int decimals) {
@@ -110,6 +109,35 @@ void CTrendChart::SetErrorNames(std::span<const std::string_view> errorNames) {
 
 void CTrendChart::SetWallClock(std::function<std::string(double)> wallClock) {
     m_wallClock = std::move(wallClock);
+}
+
+void CTrendChart::SetUtcOffset(std::function<std::optional<std::int64_t>(double)> utcOffsetMs) {
+    m_utcOffsetMs = std::move(utcOffsetMs);
+    Invalidate(FALSE);
+}
+
+void CTrendChart::SetTimeBase(controls::TimeBase base) {
+    m_timeBase = base;
+    Invalidate(FALSE);
+}
+
+std::vector<AxisTick> CTrendChart::AxisTicks() const {
+    CRect client;
+    GetClientRect(&client);
+    return TicksFor(PlanTrendLayout(client.Width(), client.Height()), Window());
+}
+
+// One clock for the whole window, read at its middle: a record's clock
+// moves by a millisecond or so from row to row, which no label shows.
+std::vector<AxisTick> CTrendChart::TicksFor(const TrendLayout& layout,
+                                            const TimeWindow& window) const {
+    const int width = layout.timeAxis.right - layout.timeAxis.left;
+    const double step = TimeStep(window, width, layout.fontHeight * 6);
+    std::optional<std::int64_t> offset;
+    if (m_timeBase == controls::TimeBase::WallClock && m_utcOffsetMs) {
+        offset = m_utcOffsetMs((window.t0 + window.t1) / 2);
+    }
+    return controls::AxisTicks(window, step, m_timeBase, offset);
 }
 
 void CTrendChart::SetSpan(TrendSpan span) {
@@ -345,17 +373,18 @@ void CTrendChart::PaintInto(CDC& dc, int width, int height) {
     dc.SetBkMode(TRANSPARENT);
 
     const TimeWindow window = Window();
+    const std::vector<AxisTick> ticks = TicksFor(layout, window);
     for (int i = 0; i < kTrendStripCount; ++i) {
-        PaintStrip(dc, layout, i, window);
+        PaintStrip(dc, layout, i, window, ticks);
     }
-    PaintTimeAxis(dc, layout, window);
+    PaintTimeAxis(dc, layout, window, ticks);
     PaintCursor(dc, layout);
 
     dc.SelectObject(previousFont);
 }
 
 void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
-                             const TimeWindow& window) {
+                             const TimeWindow& window, std::span<const AxisTick> timeTicks) {
     const TrendStripStyle& style = kTrendStrips[index];
     const StripLayout& strip = layout.strips[index];
     const Rect& plot = strip.plot;
@@ -407,11 +436,8 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
                        kRightMiddle);
         }
         const int width = plot.right - plot.left;
-        for (const double t : TimeTicks(window, TimeStep(window, width, layout.fontHeight * 6))) {
-            if (t < 0) {
-                continue;  // before the panel started: no run time there
-            }
-            const int x = TimeToX(t, window, plot.left, width);
+        for (const AxisTick& tick : timeTicks) {
+            const int x = TimeToX(tick.t, window, plot.left, width);
             Line(dc, x, plot.top, x, plot.bottom);
         }
     }
@@ -457,19 +483,22 @@ void CTrendChart::PaintStrip(CDC& dc, const TrendLayout& layout, int index,
     }
 }
 
-void CTrendChart::PaintTimeAxis(CDC& dc, const TrendLayout& layout, const TimeWindow& window) {
+void CTrendChart::PaintTimeAxis(CDC& dc, const TrendLayout& layout, const TimeWindow& window,
+                                std::span<const AxisTick> ticks) {
     const Rect& axis = layout.timeAxis;
     const int width = axis.right - axis.left;
     const int font = layout.fontHeight;
     dc.SetTextColor(kTrendText);
-    for (const double t : TimeTicks(window, TimeStep(window, width, font * 6))) {
-        if (t < 0) {
-            continue;
-        }
-        const int x = TimeToX(t, window, axis.left, width);
-        DrawTextIn(dc, RunTimeText(t),
-                   Rect{x - font * 3, axis.top + font / 6, x + font * 3, axis.top + font * 7 / 6},
-                   kCentreTop);
+    for (const AxisTick& tick : ticks) {
+        // The chart's own edges, half a font outside the axis, bound the
+        // labels: "0:30" at the right end stands whole.
+        const int x = TimeToX(tick.t, window, axis.left, width);
+        const int textWidth = dc.GetTextExtent(CString(tick.text.c_str())).cx;
+        const int left =
+            CentredLabelLeft(x, textWidth, axis.left - font / 2, axis.right + font / 2);
+        DrawTextIn(dc, tick.text,
+                   Rect{left, axis.top + font / 6, left + textWidth, axis.top + font * 7 / 6},
+                   DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
     }
     if (m_pHistory == nullptr) {
         return;

@@ -19,11 +19,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "controls/PaintGeometry.h"
 #include "controls/TrendLogic.h"
@@ -97,6 +100,14 @@ class CTrendChart : public CWnd {
     // The wall-clock time of run time t, written as the record writes it;
     // empty where it is not known.
     void SetWallClock(std::function<std::string(double)> wallClock);
+    // The wall clock's offset at run time t: run time t reads offset + 1000 t
+    // milliseconds after 1970 (UTC); nothing where it is not known.
+    void SetUtcOffset(std::function<std::optional<std::int64_t>(double)> utcOffsetMs);
+    // What the time axis counts; repaints.
+    void SetTimeBase(tarvex::controls::TimeBase base);
+    [[nodiscard]] tarvex::controls::TimeBase TimeBase() const noexcept { return m_timeBase; }
+    // The labelled ticks of the time axis as the chart draws them now.
+    [[nodiscard]] std::vector<tarvex::controls::AxisTick> AxisTicks() const;
     // The span shown and the time it ends at; each repaints. Choosing a
     // span also makes the chart follow the present again.
     void SetSpan(tarvex::controls::TrendSpan span);
@@ -133,9 +144,15 @@ class CTrendChart : public CWnd {
   private:
     void PaintInto(CDC& dc, int width, int height);
     void PaintStrip(CDC& dc, const tarvex::controls::TrendLayout& layout, int index,
-                    const tarvex::controls::TimeWindow& window);
+                    const tarvex::controls::TimeWindow& window,
+                    std::span<const tarvex::controls::AxisTick> timeTicks);
     void PaintTimeAxis(CDC& dc, const tarvex::controls::TrendLayout& layout,
-                       const tarvex::controls::TimeWindow& window);
+                       const tarvex::controls::TimeWindow& window,
+                       std::span<const tarvex::controls::AxisTick> ticks);
+    // The ticks of `window` on the time base, for a chart laid out as `layout`.
+    [[nodiscard]] std::vector<tarvex::controls::AxisTick> TicksFor(
+        const tarvex::controls::TrendLayout& layout,
+        const tarvex::controls::TimeWindow& window) const;
     void PaintCursor(CDC& dc, const tarvex::controls::TrendLayout& layout);
     [[nodiscard]] std::string StateName(std::uint32_t state) const;
     [[nodiscard]] std::string ErrorName(std::uint32_t code) const;
@@ -155,6 +172,8 @@ class CTrendChart : public CWnd {
     std::span<const std::string_view> m_stateNames;
     std::span<const std::string_view> m_errorNames;
     std::function<std::string(double)> m_wallClock;
+    std::function<std::optional<std::int64_t>(double)> m_utcOffsetMs;
+    tarvex::controls::TimeBase m_timeBase = tarvex::controls::TimeBase::RunTime;
     tarvex::controls::TrendSpan m_span = tarvex::controls::kDefaultTrendSpan;
     double m_now = 0;
     tarvex::controls::TrendView m_view;

@@ -83,6 +83,56 @@ TimeWindow PanByPixels(const TimeWindow& window, int dx, int width,
     return KeepInside({window.t0 + shift, window.t1 + shift}, run);
 }
 
+// ---- The time base ---------------------------------------------------------------
+
+std::string_view TimeBaseName(TimeBase base) noexcept {
+    return base == TimeBase::WallClock ? "Wall clock (UTC)" : "Run time";
+}
+
+std::string WallClockTickText(std::int64_t epochMs, bool withSeconds) {
+    constexpr std::int64_t kDayMs = 86'400'000;
+    const std::int64_t ofDay = ((epochMs % kDayMs) + kDayMs) % kDayMs;
+    const auto seconds = static_cast<int>(ofDay / 1000);
+    char text[16];
+    if (withSeconds) {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", seconds / 3600, seconds / 60 % 60);
+    }
+    return text;
+}
+
+std::vector<AxisTick> AxisTicks(const TimeWindow& window, double step, TimeBase base,
+                                std::optional<std::int64_t> utcOffsetMs) {
+    std::vector<AxisTick> ticks;
+    if (!(step > 0)) {
+        return ticks;
+    }
+    if (base == TimeBase::RunTime || !utcOffsetMs) {
+        for (const double t : TimeTicks(window, step)) {
+            if (t >= 0) {  // before the run started there is no run time
+                ticks.push_back({t, RunTimeText(t)});
+            }
+        }
+        return ticks;
+    }
+    // Counted in whole milliseconds of the wall clock: every step the axis
+    // takes divides a day, so its multiples since 1970 fall on the same
+    // times of day whatever the date.
+    const std::int64_t stepMs = std::max<std::int64_t>(1, std::llround(step * 1000));
+    const std::int64_t from = *utcOffsetMs + std::llround(std::ceil(window.t0 * 1000));
+    const std::int64_t to = *utcOffsetMs + std::llround(std::floor(window.t1 * 1000));
+    const std::int64_t first =
+        from >= 0 ? (from + stepMs - 1) / stepMs * stepMs : -((-from) / stepMs * stepMs);
+    const bool withSeconds = stepMs % 60'000 != 0;
+    for (std::int64_t ms = first; ms <= to && ticks.size() < 1000; ms += stepMs) {
+        ticks.push_back(
+            {static_cast<double>(ms - *utcOffsetMs) / 1000.0, WallClockTickText(ms, withSeconds)});
+    }
+    return ticks;
+}
+
 // ---- The cursor ------------------------------------------------------------------
 
 std::optional<TrendPoint> NearestPoint(std::span<const TrendPoint> points, double t,
@@ -171,6 +221,10 @@ int LabelStride(int tickPixels, int labelPixels) noexcept {
         return INT_MAX;
     }
     return std::max(1, (labelPixels + tickPixels - 1) / tickPixels);
+}
+
+int CentredLabelLeft(int x, int width, int left, int right) noexcept {
+    return std::max(left, std::min(x - width / 2, right - width));
 }
 
 std::vector<PlacedName> PlaceNames(std::span<const NameToPlace> names, int left, int right,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/TrendLogic.h"
@@ -69,6 +70,39 @@ struct TrendView {
 // is the wider).
 [[nodiscard]] TimeWindow KeepInside(const TimeWindow& window, const TimeWindow& run) noexcept;
 
+// ---- The time base ---------------------------------------------------------------
+
+// What the time axis counts: the run's time, or the wall clock (UTC) as a
+// record's utc column writes it, so that a curve and a row of the record
+// are found at the same moment.
+enum class TimeBase : std::uint8_t { RunTime, WallClock };
+inline constexpr std::size_t kTimeBaseCount = 2;
+
+// The name the window's time-base list shows.
+[[nodiscard]] std::string_view TimeBaseName(TimeBase base) noexcept;
+
+// A labelled tick of the time axis: where it stands in run time, and its
+// label.
+struct AxisTick {
+    double t = 0;
+    std::string text;
+    friend bool operator==(const AxisTick&, const AxisTick&) = default;
+};
+
+// The ticks of `window` every `step` seconds of the time base. Run time:
+// multiples of the step from the run's start, none before it, labelled as
+// RunTimeText. Wall clock, where run time t is utcOffsetMs + 1000 t
+// milliseconds after 1970 (UTC): multiples of the step of the UTC day,
+// labelled with the time of day; without an offset (no wall clock known)
+// the run time's ticks.
+[[nodiscard]] std::vector<AxisTick> AxisTicks(const TimeWindow& window, double step, TimeBase base,
+                                              std::optional<std::int64_t> utcOffsetMs);
+
+// The UTC time of day of `epochMs` (milliseconds after 1970) as the wall
+// clock's axis labels it: "19:16:30", or "19:16" where the ticks are whole
+// minutes apart.
+[[nodiscard]] std::string WallClockTickText(std::int64_t epochMs, bool withSeconds);
+
 // ---- The cursor ------------------------------------------------------------------
 
 // The point of `points` (in time order) nearest time t, if one lies within
@@ -97,6 +131,11 @@ struct TrendView {
 // Every how many ticks a label is written so that labels `labelPixels` tall
 // (or wide) stand apart on ticks `tickPixels` apart: 1, 2, 3, ...
 [[nodiscard]] int LabelStride(int tickPixels, int labelPixels) noexcept;
+
+// The left edge of a label `width` pixels wide centred on x, moved in so
+// that it stands whole between `left` and `right` (at `left` when it is the
+// wider): a tick label at an edge of the axis is never cut.
+[[nodiscard]] int CentredLabelLeft(int x, int width, int left, int right) noexcept;
 
 // A state change to be named on the time axis: its mark at x and the width
 // of its name in pixels.

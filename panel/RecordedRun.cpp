@@ -71,15 +71,22 @@ RecordedRun::RecordedRun(std::size_t rowCount)
     : history(kGapAfterSeconds, std::max<std::size_t>(rowCount, 1),
               std::max<std::size_t>(rowCount, 1)) {}
 
-std::optional<record::Utc> RecordedRun::UtcAt(double t) const {
+std::optional<std::int64_t> RecordedRun::UtcOffsetMsAt(double t) const {
     if (utcSteps.empty()) {
         return std::nullopt;
     }
     auto after = std::upper_bound(utcSteps.begin(), utcSteps.end(), t,
                                   [](double time, const UtcStep& step) { return time < step.t; });
-    const UtcStep& step = after == utcSteps.begin() ? *after : *std::prev(after);
+    return (after == utcSteps.begin() ? *after : *std::prev(after)).offsetMs;
+}
+
+std::optional<record::Utc> RecordedRun::UtcAt(double t) const {
+    const std::optional<std::int64_t> offset = UtcOffsetMsAt(t);
+    if (!offset) {
+        return std::nullopt;
+    }
     const auto ms = static_cast<std::int64_t>(std::llround(t * 1000.0));
-    return record::Utc{std::chrono::milliseconds{step.offsetMs + ms}};
+    return record::Utc{std::chrono::milliseconds{*offset + ms}};
 }
 
 controls::TrendFrame TrendFrameOfRow(const record::RecordRow& row, std::uint32_t reported) {

@@ -39,6 +39,8 @@ struct RecordedRun {
 
     // The wall-clock time of the row at run time t, if the run has rows.
     [[nodiscard]] std::optional<record::Utc> UtcAt(double t) const;
+    // The wall clock's offset there: the row at t reads offset + 1000 t ms.
+    [[nodiscard]] std::optional<std::int64_t> UtcOffsetMsAt(double t) const;
 };
 
 // Reads a record from `in`, which holds at most `lineCount` lines: the

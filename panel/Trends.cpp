@@ -4,6 +4,7 @@
 #include "panel/Trends.h"
 
 #include <array>
+#include <cmath>
 #include <span>
 #include <string>
 #include <variant>
@@ -44,6 +45,8 @@ const platform::DialogTemplate& TrendsTemplate() {
         t.items = {
             {"ComboBox", "", IDC_TREND_SPAN, 4, 4, 70, 80,
              kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0},
+            {"ComboBox", "", IDC_TREND_TIME_BASE, 78, 4, 90, 60,
+             kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0},
             {"Static", "", IDC_TREND_CHART, 4, 20, 592, 346, kChild | SS_BLACKFRAME | SS_NOTIFY, 0},
         };
         return t;
@@ -70,6 +73,7 @@ BEGIN_MESSAGE_MAP(CTrendsDlg, CDialog)
     ON_WM_SIZE()
     ON_WM_TIMER()
     ON_CBN_SELCHANGE(IDC_TREND_SPAN, &CTrendsDlg::OnSpanChange)
+    ON_CBN_SELCHANGE(IDC_TREND_TIME_BASE, &CTrendsDlg::OnTimeBaseChange)
     ON_ACCELERATOR(IDC_TREND_WHOLE_RUN, &CTrendsDlg::OnWholeRun)
     ON_ACCELERATOR(IDC_TREND_FOLLOW, &CTrendsDlg::OnFollow)
 END_MESSAGE_MAP()
@@ -77,6 +81,7 @@ END_MESSAGE_MAP()
 
 void CTrendsDlg::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, IDC_TREND_SPAN, m_cbSpan);
+    DDX_Control(dx, IDC_TREND_TIME_BASE, m_cbTimeBase);
     DDX_Control(dx, IDC_TREND_CHART, m_chart);
 }
 
@@ -92,7 +97,13 @@ BOOL CTrendsDlg::OnInitDialog() {
     m_chart.SetSpan(span);
     m_chart.SetHistory(&m_source.History(), StateNames);
     m_chart.SetErrorNames(ErrorNames);
+    for (std::size_t i = 0; i < controls::kTimeBaseCount; ++i) {
+        const std::string name(controls::TimeBaseName(static_cast<controls::TimeBase>(i)));
+        m_cbTimeBase.AddString(name.c_str());
+    }
+    m_cbTimeBase.SetCurSel(static_cast<int>(controls::TimeBase::RunTime));
     m_chart.SetWallClock([this](double t) { return m_source.WallClockText(t); });
+    m_chart.SetUtcOffset([this](double t) { return m_source.UtcOffsetMs(t); });
     m_chart.SetNow(m_source.Now());
     SetWindowText(m_strTitle.c_str());
     CRect client;
@@ -139,17 +150,49 @@ void CTrendsDlg::OnSize(UINT type, int cx, int cy) {
     }
 }
 
-// The span list keeps its place at the top left; the chart takes the rest.
 void CTrendsDlg::PlaceChart(int cx, int cy) {
-    if (m_chart.m_hWnd == nullptr || m_cbSpan.m_hWnd == nullptr) {
+    if (m_chart.m_hWnd == nullptr || m_cbSpan.m_hWnd == nullptr || m_cbTimeBase.m_hWnd == nullptr ||
+        cx <= 0 || cy <= 0) {
         return;
     }
-    CRect list;
-    m_cbSpan.GetWindowRect(&list);
-    ScreenToClient(&list);
-    const int margin = list.left;
-    const int top = list.bottom + margin;
+    const int fontHeight = controls::PlanTrendLayout(cx, cy).fontHeight;
+    LOGFONT logFont{};
+    if (CFont* dialogFont = GetFont()) {
+        dialogFont->GetLogFont(&logFont);
+    }
+    logFont.lfHeight = -fontHeight;
+    m_font.DeleteObject();
+    m_font.CreateFontIndirect(&logFont);
+    const int margin = std::max(4, fontHeight / 2);
+    const CPoint span = PlaceList(m_cbSpan, margin, margin);
+    const CPoint base = PlaceList(m_cbTimeBase, span.x + margin, margin);
+    const int top = std::max(span.y, base.y) + margin;
     m_chart.MoveWindow(margin, top, std::max(cx - 2 * margin, 1), std::max(cy - top - margin, 1));
+}
+
+CPoint CTrendsDlg::PlaceList(CComboBox& list, int x, int y) {
+    list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_font)), TRUE);
+    int widest = 0;
+    {
+        CClientDC dc(&list);
+        CFont* previous = dc.SelectObject(&m_font);
+        for (int i = 0; i < list.GetCount(); ++i) {
+            CString text;
+            list.GetLBText(i, text);
+            widest = std::max(widest, static_cast<int>(dc.GetTextExtent(text).cx));
+        }
+        dc.SelectObject(previous);
+    }
+    LOGFONT logFont{};
+    m_font.GetLogFont(&logFont);
+    const int font = static_cast<int>(-logFont.lfHeight);
+    // Room for the arrow and the box's edges; the height given is that of
+    // the box with its open list, the box itself follows its font.
+    list.MoveWindow(x, y, widest + font * 3, font * 2 * (list.GetCount() + 2));
+    CRect placed;
+    list.GetWindowRect(&placed);
+    ScreenToClient(&placed);
+    return {placed.right, placed.bottom};
 }
 
 void CTrendsDlg::OnTimer(UINT_PTR id) {
@@ -169,6 +212,13 @@ void CTrendsDlg::OnFollow() {
     ArmRepaints();
 }
 
+void CTrendsDlg::OnTimeBaseChange() {
+    const int selected = m_cbTimeBase.GetCurSel();
+    if (selected >= 0 && static_cast<std::size_t>(selected) < controls::kTimeBaseCount) {
+        m_chart.SetTimeBase(static_cast<controls::TimeBase>(selected));
+    }
+}
+
 void CTrendsDlg::OnSpanChange() {
     const int selected = m_cbSpan.GetCurSel();
     if (selected >= 0 && static_cast<std::size_t>(selected) < controls::kTrendSpanCount) {
@@ -186,10 +236,17 @@ PanelTrends::PanelTrends()
 
 PanelTrends::~PanelTrends() = default;
 
-std::string PanelTrends::WallClockText(double t) const {
-    const auto at = originUtc_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                     std::chrono::duration<double>(t));
-    return record::UtcText(std::chrono::time_point_cast<std::chrono::milliseconds>(at));
+std::string TrendSource::WallClockText(double t) const {
+    const std::optional<std::int64_t> offset = UtcOffsetMs(t);
+    if (!offset) {
+        return {};
+    }
+    return record::UtcText(
+        record::Utc{std::chrono::milliseconds{*offset + std::llround(t * 1000.0)}});
+}
+
+std::optional<std::int64_t> PanelTrends::UtcOffsetMs(double /*t*/) const {
+    return std::chrono::floor<std::chrono::milliseconds>(originUtc_).time_since_epoch().count();
 }
 
 double PanelTrends::Now() const noexcept {
@@ -300,9 +357,8 @@ void CTarvexDlg::OnTrends() {
 
 namespace tarvex::panel {
 
-std::string RecordTrends::WallClockText(double t) const {
-    const std::optional<record::Utc> utc = run_->UtcAt(t);
-    return utc ? record::UtcText(*utc) : std::string();
+std::optional<std::int64_t> RecordTrends::UtcOffsetMs(double t) const {
+    return run_->UtcOffsetMsAt(t);
 }
 
 }  // namespace tarvex::panel

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,12 @@ class TrendSource {
     [[nodiscard]] virtual double Now() const noexcept = 0;
     // The span a new window starts with.
     [[nodiscard]] virtual controls::TrendSpan FirstSpan() const noexcept = 0;
-    // The wall-clock time (UTC, as the record writes it) of time t.
-    [[nodiscard]] virtual std::string WallClockText(double t) const = 0;
+    // The wall clock at time t: t reads this + 1000 t milliseconds after
+    // 1970 (UTC); nothing while it is not known (a record without rows).
+    [[nodiscard]] virtual std::optional<std::int64_t> UtcOffsetMs(double t) const = 0;
+    // The wall-clock time of time t as the record writes it (ISO 8601, UTC);
+    // empty while it is not known.
+    [[nodiscard]] std::string WallClockText(double t) const;
     // Whether the history grows while it is shown: only then does the
     // window repaint as time passes.
     [[nodiscard]] virtual bool Live() const noexcept = 0;
@@ -53,7 +58,11 @@ class CTrendsDlg : public CDialog {
     void Open();
 
     CComboBox m_cbSpan;
+    CComboBox m_cbTimeBase;
     CTrendChart m_chart;
+    // The lists' font, made at each layout from the client size with the
+    // chart's own rule, so that they read as its text does.
+    CFont m_font;
 
   protected:
     BOOL OnInitDialog() override;
@@ -65,6 +74,7 @@ class CTrendsDlg : public CDialog {
     void OnSize(UINT type, int cx, int cy);
     void OnTimer(UINT_PTR id);
     void OnSpanChange();
+    void OnTimeBaseChange();
     void OnWholeRun();
     void OnFollow();
 
@@ -74,7 +84,12 @@ class CTrendsDlg : public CDialog {
     void Hide();
     // (Re)starts the repaints at the chart's pace, while the window shows.
     void ArmRepaints();
+    // The lists at the top left, in a font and at widths made for the
+    // client size; the chart takes the rest.
     void PlaceChart(int cx, int cy);
+    // Places `list` at x, y in m_font, as wide as its longest entry;
+    // returns its right edge and bottom.
+    CPoint PlaceList(CComboBox& list, int x, int y);
 
     const TrendSource& m_source;
     std::string m_strTitle;
@@ -95,7 +110,7 @@ class RecordTrends final : public TrendSource {
     [[nodiscard]] controls::TrendSpan FirstSpan() const noexcept override {
         return controls::TrendSpan::WholeRun;
     }
-    [[nodiscard]] std::string WallClockText(double t) const override;
+    [[nodiscard]] std::optional<std::int64_t> UtcOffsetMs(double t) const override;
     [[nodiscard]] bool Live() const noexcept override { return false; }
     [[nodiscard]] const RecordedRun& Run() const noexcept { return *run_; }
 
@@ -145,7 +160,7 @@ class PanelTrends final : public TrendSource {
     [[nodiscard]] controls::TrendSpan FirstSpan() const noexcept override {
         return controls::kDefaultTrendSpan;
     }
-    [[nodiscard]] std::string WallClockText(double t) const override;
+    [[nodiscard]] std::optional<std::int64_t> UtcOffsetMs(double t) const override;
     [[nodiscard]] bool Live() const noexcept override { return true; }
     [[nodiscard]] const std::vector<RecordWindow>& RecordWindows() const noexcept {
         return records_;

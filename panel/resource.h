@@ -60,6 +60,8 @@ inline constexpr int IDC_TREND_CHART = 1101;
 // The trend window's keys: Home shows the whole run, End follows the present.
 inline constexpr int IDC_TREND_WHOLE_RUN = 1102;
 inline constexpr int IDC_TREND_FOLLOW = 1103;
+// What the trend window's time axis counts: run time or the wall clock.
+inline constexpr int IDC_TREND_TIME_BASE = 1104;
 
 // The About box's controls.
 inline constexpr int IDC_ABOUT_ICON = -1;

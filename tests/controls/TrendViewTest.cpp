@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,97 @@ TEST(TrendView, ASecondPressSoonAndNearIsADoubleClick) {
     }
 }
 
+// ---- The time base ---------------------------------------------------------------
+
+// 2026-12-14T19:16:36.250Z in milliseconds after 1970.
+constexpr std::int64_t kDec14At191636250 = 1'797'275'796'250;
+
+// The ticks' run times and labels, "t=label" each.
+std::vector<std::string> Described(const std::vector<AxisTick>& ticks) {
+    std::vector<std::string> out;
+    for (const AxisTick& tick : ticks) {
+        out.push_back(FixedText(tick.t + 0.0, 3) + "=" + tick.text);  // -0 reads 0
+    }
+    return out;
+}
+
+TEST(TrendView, TheAxisCountsRunTimeOrTheWallClock) {
+    struct Case {
+        const char* name;
+        TimeWindow window;
+        double step;
+        TimeBase base;
+        std::optional<std::int64_t> offsetMs;
+        std::vector<std::string> expected;
+    };
+    // A run whose start reads 19:16:36.250: its wall-clock seconds fall
+    // 0.75 s after the run's own.
+    const std::int64_t start = kDec14At191636250;
+    const std::vector<Case> cases = {
+        {"run time from the start",
+         {-3, 12},
+         5,
+         TimeBase::RunTime,
+         start,
+         {"0.000=0:00", "5.000=0:05", "10.000=0:10"}},
+        {"wall clock on its own seconds",
+         {0, 10},
+         5,
+         TimeBase::WallClock,
+         start,
+         {"3.750=19:16:40", "8.750=19:16:45"}},
+        {"wall clock before the run's start too",
+         {-2, 1},
+         1,
+         TimeBase::WallClock,
+         start,
+         {"-1.250=19:16:35", "-0.250=19:16:36", "0.750=19:16:37"}},
+        {"whole minutes drop the seconds",
+         {0, 200},
+         60,
+         TimeBase::WallClock,
+         start,
+         {"23.750=19:17", "83.750=19:18", "143.750=19:19"}},
+        {"past midnight",
+         {0, 3},
+         1,
+         TimeBase::WallClock,
+         86'400'000 * 20'000LL - 1500,
+         {"0.500=23:59:59", "1.500=00:00:00", "2.500=00:00:01"}},
+        {"a tick on the window's edge",
+         {0.75, 1.75},
+         1,
+         TimeBase::WallClock,
+         start,
+         {"0.750=19:16:37", "1.750=19:16:38"}},
+        {"no wall clock known: run time",
+         {0, 10},
+         5,
+         TimeBase::WallClock,
+         std::nullopt,
+         {"0.000=0:00", "5.000=0:05", "10.000=0:10"}},
+        {"no step: no ticks", {0, 10}, 0, TimeBase::WallClock, start, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Described(AxisTicks(c.window, c.step, c.base, c.offsetMs)), c.expected) << c.name;
+    }
+}
+
+TEST(TrendView, WallClockLabelsAreTheUtcTimeOfDay) {
+    struct Case {
+        std::int64_t epochMs;
+        bool withSeconds;
+        const char* expected;
+    };
+    for (const Case& c : {Case{kDec14At191636250, true, "19:16:36"},
+                          Case{kDec14At191636250, false, "19:16"}, Case{0, true, "00:00:00"},
+                          Case{86'399'999, true, "23:59:59"}, Case{-1000, true, "23:59:59"}}) {
+        EXPECT_EQ(WallClockTickText(c.epochMs, c.withSeconds), c.expected) << c.epochMs;
+    }
+    EXPECT_EQ(TimeBaseName(TimeBase::RunTime), "Run time");
+    EXPECT_EQ(TimeBaseName(TimeBase::WallClock), "Wall clock (UTC)");
+}
+
 // ---- The cursor ------------------------------------------------------------------
 
 TEST(TrendView, TheCursorReadsTheNearestSampleWithinReach) {
@@ -236,6 +329,19 @@ TEST(TrendView, LabelsAreThinnedToWhatFits) {
                          Case{0, 20, INT_MAX}, Case{10, 0, 1}}) {
         EXPECT_EQ(LabelStride(c.tickPixels, c.labelPixels), c.stride)
             << c.tickPixels << " / " << c.labelPixels;
+    }
+}
+
+TEST(TrendView, TickLabelsAreCentredOnTheirTickAndMovedInAtTheEdges) {
+    struct Case {
+        int x;
+        int width;
+        int expected;
+    };
+    // An axis from 10 to 500 (the chart's own edges), labels 40 wide.
+    for (const Case c : {Case{200, 40, 180}, Case{499, 40, 460}, Case{480, 40, 460},
+                         Case{12, 40, 10}, Case{30, 40, 10}, Case{250, 600, 10}}) {
+        EXPECT_EQ(CentredLabelLeft(c.x, c.width, 10, 500), c.expected) << c.x;
     }
 }
 
