@@ -155,10 +155,9 @@ TEST(PanelStatusLine, EveryTextShowsWholeInsideItsFreeBoxAtEverySize) {
         s.lastFrame = t0 - std::chrono::seconds(seconds);
         return s;
     };
-    // What may be shortened, and only at the smallest font: the part in
-    // parentheses (the system's message; the permission advice, which at
-    // 1024 x 600 with a name of 24 characters needs a third line the box
-    // does not have). Everything before it stays.
+    // What may be shortened, and only at the smallest font: a system's
+    // message in parentheses. Everything before it stays, and the panel's
+    // own texts and advice are always shown whole.
     struct Text {
         std::string text;
         std::string keptAtLeast;  // empty: shown whole
@@ -166,7 +165,7 @@ TEST(PanelStatusLine, EveryTextShowsWholeInsideItsFreeBoxAtEverySize) {
     std::vector<Text> texts = {
         {link_status::StatusText(true, "", {}, t0, false), ""},
         {link_status::StatusText(false, name, failed(OpenError::AccessDenied, EACCES), t0, false),
-         name + ": permission denied ("},
+         ""},
         {link_status::StatusText(false, name, failed(OpenError::InUse, EBUSY), t0, false), ""},
         {link_status::StatusText(false, name, failed(OpenError::AccessDenied, 0), t0, false), ""},
         {link_status::StatusText(false, name, failed(OpenError::Other, EIO), t0, false),
