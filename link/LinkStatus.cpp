@@ -17,9 +17,10 @@ std::string OpenFailureText(const std::string& name, OpenError why, int systemEr
     switch (why) {
         case OpenError::AccessDenied:
             if (IsPermissionError(systemError)) {
-                return name +
-                       ": permission denied (add your user to the dialout group, then log in "
-                       "again)";
+                // Short enough to be shown whole, with a port name of the
+                // longest shown, on the two lines the status line has at
+                // 1024 x 600.
+                return name + ": permission denied (join the dialout group, then log in again)";
             }
             // Refused by the link's own rules: not a terminal, or a console.
             return name + ": cannot open (not a serial port)";

@@ -61,8 +61,11 @@ struct TextExtent {
 // `panelHeight` pixels: a quarter of it, and never below
 // kSmallestLegibleStatusHeight (nor above the panel's font). A text that does
 // not fit even then is shortened (ShortenedToFit) rather than shrunk to
-// nothing or cut at the box's edge.
-inline constexpr int kSmallestLegibleStatusHeight = 10;
+// nothing or cut at the box's edge. 9 pixels is still read at a glance in the
+// panel's bold face, and at 1024 x 600 it holds the permission advice whole
+// on the line's two lines with a port name of 24 characters that offers no
+// place to break (underscores, not hyphens).
+inline constexpr int kSmallestLegibleStatusHeight = 9;
 [[nodiscard]] int SmallestStatusHeight(int panelHeight);
 
 // `text` as the status line shows it when it does not fit whole even at the

@@ -111,7 +111,7 @@ TEST_F(LinkStatusLine, EachOpenFailureIsNamedWithItsRealCause) {
              }
              return peer;
          },
-         "SIM0: permission denied (add your user to the dialout group, then log in again)"},
+         "SIM0: permission denied (join the dialout group, then log in again)"},
         {"a port another program holds",
          [](const std::string& folder) -> Cause {
              auto peer = std::make_shared<PtyPeer>();

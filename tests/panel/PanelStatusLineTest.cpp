@@ -125,7 +125,7 @@ TEST(PanelStatusLine, FontIsTheLargestThatFitsOfEveryHeightTried) {
     });
 }
 
-// Every text of the status table, for a port name of the longest length
+// Every text of the status table, for port names of the longest length
 // shown whole, at sizes from 1024 x 600 to 3840 x 2160 and from 4:3 to 32:9:
 // drawn inside the status line's box, in at least the smallest legible font,
 // and that box under no other control. Only a system's message may be
@@ -135,10 +135,10 @@ TEST(PanelStatusLine, EveryTextShowsWholeInsideItsFreeBoxAtEverySize) {
                                          {1366, 768}, {1600, 1200}, {1920, 1080}, {2560, 1080},
                                          {2133, 600}, {3840, 1080}, {2560, 1440}, {2880, 2160},
                                          {3840, 2160}};
-    // The longest name shown whole; a name of such a length is a link name
-    // (kernel names are short), made of words and digits.
-    const std::string name = "bench-12-controller-left";
-    ASSERT_EQ(name.size(), panel::kShownNameLength);
+    // The longest names shown whole; a name of such a length is a link name
+    // (kernel names are short), made of words and digits, joined by hyphens
+    // (where a line may break) or by underscores (where none may).
+    const std::string names[] = {"bench-12-controller-left", "bench_12_controller_left"};
     using link_status::Phase;
     const auto t0 = link_status::Clock::now();
     const auto failed = [](OpenError why, int error) {
@@ -155,31 +155,36 @@ TEST(PanelStatusLine, EveryTextShowsWholeInsideItsFreeBoxAtEverySize) {
         s.lastFrame = t0 - std::chrono::seconds(seconds);
         return s;
     };
-    // What may be shortened, and only at the smallest font: the part in
-    // parentheses (the system's message; the permission advice, which at
-    // 1024 x 600 with a name of 24 characters needs a third line the box
-    // does not have). Everything before it stays.
+    // What may be shortened, and only at the smallest font: a system's
+    // message in parentheses. Everything before it stays, and the panel's
+    // own texts and advice are always shown whole.
     struct Text {
         std::string text;
         std::string keptAtLeast;  // empty: shown whole
     };
-    std::vector<Text> texts = {
-        {link_status::StatusText(true, "", {}, t0, false), ""},
-        {link_status::StatusText(false, name, failed(OpenError::AccessDenied, EACCES), t0, false),
-         name + ": permission denied ("},
-        {link_status::StatusText(false, name, failed(OpenError::InUse, EBUSY), t0, false), ""},
-        {link_status::StatusText(false, name, failed(OpenError::AccessDenied, 0), t0, false), ""},
-        {link_status::StatusText(false, name, failed(OpenError::Other, EIO), t0, false),
-         name + ": cannot open ("},
-        {link_status::StatusText(false, name, failed(OpenError::Other, ENOTTY), t0, false),
-         name + ": cannot open ("},
-        {name + ": opening", ""},
-        {name + ": unplugged", ""},
-        {name + ": open, waiting for telemetry", ""},
-        {name + ": 100 frames/s", ""},
-        {link_status::StatusText(false, name, silent(3599), t0, true), ""},
-        {link_status::StatusText(false, name, silent(12), t0, false), ""},
-    };
+    std::vector<Text> texts = {{link_status::StatusText(true, "", {}, t0, false), ""}};
+    for (const std::string& name : names) {
+        ASSERT_EQ(name.size(), panel::kShownNameLength);
+        const std::vector<Text> ofName = {
+            {link_status::StatusText(false, name, failed(OpenError::AccessDenied, EACCES), t0,
+                                     false),
+             ""},
+            {link_status::StatusText(false, name, failed(OpenError::InUse, EBUSY), t0, false), ""},
+            {link_status::StatusText(false, name, failed(OpenError::AccessDenied, 0), t0, false),
+             ""},
+            {link_status::StatusText(false, name, failed(OpenError::Other, EIO), t0, false),
+             name + ": cannot open ("},
+            {link_status::StatusText(false, name, failed(OpenError::Other, ENOTTY), t0, false),
+             name + ": cannot open ("},
+            {name + ": opening", ""},
+            {name + ": unplugged", ""},
+            {name + ": open, waiting for telemetry", ""},
+            {name + ": 100 frames/s", ""},
+            {link_status::StatusText(false, name, silent(3599), t0, true), ""},
+            {link_status::StatusText(false, name, silent(12), t0, false), ""},
+        };
+        texts.insert(texts.end(), ofName.begin(), ofName.end());
+    }
     RunPanel([&](CTarvexDlg& panel) {
         CRect laidOutFor;
         panel.GetClientRect(&laidOutFor);
