@@ -4,6 +4,7 @@
 // line settings.
 #pragma once
 
+#include "link/PortListReader.h"
 #include "platform/sys/LineSettings.h"
 #include "platform/sys/SystemPorts.h"
 
@@ -15,6 +16,11 @@ inline constexpr std::string_view kLinkProgramName = "tarvex";
 
 // The system's sources for this program.
 [[nodiscard]] PortSources LinkPortSources();
+
+// The first kMaxListedPorts names of the system's list for this program, in
+// its order; nothing when there is no source at all. Slow where the system
+// looks through its processes (see PortListReader.h).
+[[nodiscard]] PortNames ReadLinkPorts();
 
 // The line of the engine controller: 9600 baud, 8 data bits, no parity, two
 // stop bits, DTR and RTS off, no flow control. Applied to a port, every

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/LinkPorts.h"
 #include "link/LinkWorker.h"
 #include "link/PortListOrder.h"
 #include "panel/PanelLogic.h"
@@ -15,54 +16,69 @@
 
 using namespace tarvex;
 
-namespace {
-
-// The first kMaxListedPorts names of the system's list, in its order; an
-// empty optional when there is no list at all.
-std::optional<std::vector<std::string>> ReadSystemPorts() {
-    PortRegistry registry;
-    if (!registry.Open(LinkPortSources())) {
-        return std::nullopt;
-    }
-    std::vector<std::string> names;
-    for (std::size_t index = 0; index < kMaxListedPorts; ++index) {
-        std::string name;
-        if (registry.Enum(index, name) == PortRegistry::EnumStatus::NoMoreItems) {
-            break;
-        }
-        names.push_back(std::move(name));
-    }
-    registry.Close();
-    return names;
+void CTarvexDlg::UsePortLister(PortLister lister) {
+    m_portLister = std::move(lister);
 }
 
-}  // namespace
+void CTarvexDlg::StartPortListReader() {
+    m_portListReader =
+        std::make_unique<PortListReader>(m_portLister ? m_portLister : PortLister(ReadLinkPorts),
+                                         [this] { PostMessage(WM_PORT_LIST_READ, 0, 0); });
+}
 
-void CTarvexDlg::RefreshPortList() {
-    std::optional<std::vector<std::string>> names = ReadSystemPorts();
-    if (!names) {
-        return;
+void CTarvexDlg::StopPortListReader() noexcept {
+    if (m_portListReader) {
+        m_portListReader->Stop();
     }
-    SortPortNames(*names);
+}
+
+void CTarvexDlg::RequestPortList() {
+    if (m_portListReader) {
+        m_nPortListAsked = m_portListReader->Request();
+    }
+}
+
+bool CTarvexDlg::PortListPending() const noexcept {
+    return m_nPortListShown < m_nPortListAsked;
+}
+
+LRESULT CTarvexDlg::OnPortListRead(WPARAM, LPARAM) {
+    if (!m_portListReader) {
+        return 0;
+    }
+    // Readings posted before the latest was taken find nothing left.
+    std::optional<PortListReader::Reading> reading = m_portListReader->Take();
+    if (!reading) {
+        return 0;
+    }
+    m_nPortListShown = reading->answers;
+    if (reading->names) {
+        ShowPortList(std::move(*reading->names));
+    }
+    return 0;
+}
+
+void CTarvexDlg::ShowPortList(std::vector<std::string> names) {
+    SortPortNames(names);
 
     m_cbPort.ResetContent();
-    for (std::size_t i = 0; i < names->size(); ++i) {
-        m_cbPort.InsertString(static_cast<int>(i), (*names)[i].c_str());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        m_cbPort.InsertString(static_cast<int>(i), names[i].c_str());
     }
 
     if (m_strPortName.IsEmpty()) {
         // Nothing chosen yet (start-up, or no port ever listed): the first
         // listed port is taken. The panel is still locked, so nothing was
         // meant for any controller.
-        if (!names->empty()) {
+        if (!names.empty()) {
             [[maybe_unused]] const bool wasOpen =
-                SetPortNameUnderLock(*this, CString(names->front()));
+                SetPortNameUnderLock(*this, CString(names.front()));
             m_cbPort.SetCurSel(0);
         }
         RefreshLinkStatus();
         return;
     }
-    if (const std::optional<std::size_t> kept = FindPortName(*names, m_strPortName.str())) {
+    if (const std::optional<std::size_t> kept = FindPortName(names, m_strPortName.str())) {
         m_cbPort.SetCurSel(static_cast<int>(*kept));
     } else {
         // The chosen port has gone. It stays chosen: its last readouts stay
@@ -76,7 +92,7 @@ void CTarvexDlg::RefreshPortList() {
 
 BOOL CTarvexDlg::OnDeviceChange(UINT eventType, DWORD_PTR) {
     if (eventType == DBT_DEVNODES_CHANGED) {
-        RefreshPortList();
+        RequestPortList();
     }
     return TRUE;
 }

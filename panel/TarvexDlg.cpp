@@ -74,6 +74,7 @@ BEGIN_MESSAGE_MAP(CTarvexDlg, CDialog)
     ON_MESSAGE(WM_LINK_STATUS, &CTarvexDlg::OnLinkStatus)
     ON_MESSAGE(WM_LINK_NEW_CONTROLLER, &CTarvexDlg::OnNewController)
     ON_MESSAGE(WM_RECORDING_ENDED, &CTarvexDlg::OnRecordingEnded)
+    ON_MESSAGE(WM_PORT_LIST_READ, &CTarvexDlg::OnPortListRead)
     ON_WM_CTLCOLOR()
     ON_CBN_SELCHANGE(IDC_PORT, &CTarvexDlg::OnPortChange)
     ON_CBN_CLOSEUP(IDC_PORT, &CTarvexDlg::OnPortChange)
@@ -160,7 +161,10 @@ BOOL CTarvexDlg::OnInitDialog() {
     m_throttleStick.SetMax(1000);
     m_throttleStick.SetPos(0);
 
-    RefreshPortList();
+    // The first listed port is taken when the first reading arrives; the
+    // worker waits for a name until then.
+    StartPortListReader();
+    RequestPortList();
 
     // The port lock exists from construction on (count 1, free): nothing can
     // take it before the worker starts.
@@ -218,6 +222,9 @@ void CTarvexDlg::OnDestroy() {
     // Nothing of the link acts after this returns: the worker honours the
     // stop at every pause and port call, and the wait ends with its thread.
     m_worker.Stop();
+    // With the link closed, a reading under way costs the engine nothing:
+    // it is waited for here, and nothing is posted after.
+    StopPortListReader();
     // The link is closed: no tick waits for the writers any more.
     FinishRecordingsAtClose();
 }

@@ -4,7 +4,8 @@
 //
 // Threads: everything here runs on the UI thread except the link worker,
 // which uses the link members (m_dwWorkerThreadId to m_ovWrite,
-// m_strPortName, m_link) by the rules in link/LinkWorker.h.
+// m_strPortName, m_link) by the rules in link/LinkWorker.h, and the port
+// list's reader, which only reads the system's list and posts it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "controls/CColorButton.h"
 #include "controls/CColorSlider.h"
 #include "link/LinkOwner.h"
+#include "link/PortListReader.h"
 #include "panel/PanelLogic.h"
 #include "panel/Trends.h"
 #include "panel/resource.h"
@@ -34,6 +36,9 @@ class Recording;
 // recording's number.
 inline constexpr UINT WM_RECORDING_ENDED = WM_USER + 4;
 
+// Posted by the port list's reader once a reading is ready to be taken.
+inline constexpr UINT WM_PORT_LIST_READ = WM_USER + 5;
+
 class CTarvexDlg : public CDialog {
   public:
     explicit CTarvexDlg(CWnd* parent = nullptr);
@@ -48,11 +53,17 @@ class CTarvexDlg : public CDialog {
     // pushes the texts to the controls.
     void ResetReadouts();
 
-    // Rebuilds the port list from the machine's serial ports. A chosen port
-    // that is gone stays chosen (unplugged, nothing sent anywhere) until it
-    // comes back or the operator picks another; only with nothing chosen yet
-    // is the first listed port taken.
-    void RefreshPortList();
+    // Asks for the machine's serial ports to be read again and returns at
+    // once; the list is rebuilt when the reading arrives (link/PanelPorts.cpp).
+    // A chosen port that is gone stays chosen (unplugged, nothing sent
+    // anywhere) until it comes back or the operator picks another; only with
+    // nothing chosen yet is the first listed port taken.
+    void RequestPortList();
+    // True from a request until the list shows a reading begun after it.
+    [[nodiscard]] bool PortListPending() const noexcept;
+    // Reads the list with `lister` (a test's slow one) instead of the
+    // system's; before the window opens.
+    void UsePortLister(tarvex::PortLister lister);
 
     // Shows what the link is doing now in the status line, and greys the
     // telemetry readouts while telemetry is stale.
@@ -143,6 +154,13 @@ class CTarvexDlg : public CDialog {
     // The trend window and the history it draws (Trends.cpp).
     tarvex::panel::PanelTrends m_trends;
 
+    // The port list's reader (link/PortListReader.h), running while the
+    // window exists, and the requests made of it and answered in the list.
+    tarvex::PortLister m_portLister;
+    std::unique_ptr<tarvex::PortListReader> m_portListReader;
+    std::uint64_t m_nPortListAsked = 0;
+    std::uint64_t m_nPortListShown = 0;
+
     // The link worker's thread: its stop request and its end. Declared last
     // so that it is stopped before anything it uses is destroyed, should the
     // window never have been destroyed.
@@ -166,6 +184,7 @@ class CTarvexDlg : public CDialog {
 
     // Ports and the link.
     BOOL OnDeviceChange(UINT eventType, DWORD_PTR data);
+    LRESULT OnPortListRead(WPARAM wParam, LPARAM lParam);
     void OnPortChange();
     void OnTimer(UINT_PTR id);
 
@@ -243,6 +262,11 @@ class CTarvexDlg : public CDialog {
     // engine that may be running, and the list put back on the port kept.
     [[nodiscard]] bool PortChangeConfirmed();
     void ShowChosenPortInList();
+    // The reader's start and end with the window; the list rebuilt from a
+    // reading.
+    void StartPortListReader();
+    void StopPortListReader() noexcept;
+    void ShowPortList(std::vector<std::string> names);
 
     bool m_bAskingToClose = false;       // the close question is open
     bool m_bAskingToChangePort = false;  // the port-change question is open

@@ -78,10 +78,11 @@ class SerialPort {
     // all of them or none: a receiver reading frames must never get one cut
     // short with the next write's bytes after it. When the device's output
     // queue takes only a part, the rest is kept and goes out first, at the
-    // next Write, before anything new; a Write that finds such a rest still
-    // waiting takes nothing new. True with io.transferred == count when the
-    // bytes are taken (in part perhaps still kept); false with nothing taken
-    // when the queue is full or the device failed (io.error says why).
+    // next Write, before anything new, or at the close (for a few
+    // milliseconds at most). A Write that finds such a rest still waiting
+    // takes nothing new. True with io.transferred == count when the bytes
+    // are taken (in part perhaps still kept); false with nothing taken when
+    // the queue is full or the device failed (io.error says why).
     [[nodiscard]] bool Write(const std::uint8_t* bytes, std::size_t count, IoContext& io);
 
 #ifdef _WIN32
@@ -103,6 +104,9 @@ class SerialPort {
     int WriteSome(const std::uint8_t* bytes, std::size_t count, std::size_t& done);
     // Sends what an earlier write left; true when nothing is left.
     bool FlushUnsent(int& error);
+    // At the close: the rest of a write taken in part, for a few
+    // milliseconds at most (the rest of a frame already begun on the line).
+    void SendRestBeforeClose() noexcept;
 
     UniqueFd fd_;
     std::vector<std::uint8_t> unsent_;  // the rest of a write taken in part

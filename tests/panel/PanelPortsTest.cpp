@@ -9,11 +9,14 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "link/LinkPorts.h"
 #include "tests/support/ComboPick.h"
+#include "tests/support/HeldCalls.h"
 #include "tests/support/PanelHarness.h"
 #include "tests/support/PtyPeer.h"
 
@@ -385,6 +388,98 @@ TEST_F(PanelPorts, ANewControllerDuringADragLocksTheStickAtZero) {
         EXPECT_EQ(heard, (std::vector<std::uint8_t>{0xFF, 0x10, 0x00, 0xEC, 0xFF, 0x10, 0x00, 0xEC,
                                                     0xFF, 0x10, 0x00, 0xEC}));
     });
+}
+
+// The system's port list for a panel's reader (declared before the panel,
+// so that it outlives the reader); once `slow` is set, each reading is held
+// until the test lets it go (or `limit` passes).
+struct SlowReadings {
+    explicit SlowReadings(milliseconds heldFor) : limit(heldFor) {}
+    [[nodiscard]] PortLister Lister() {
+        return [this]() -> PortNames {
+            if (slow) {
+                held.Hold(limit);
+            }
+            return ReadLinkPorts();
+        };
+    }
+    SlowReadings(const SlowReadings&) = delete;
+    SlowReadings& operator=(const SlowReadings&) = delete;
+    ~SlowReadings() { held.LetGo(); }
+
+    milliseconds limit;
+    HeldCalls held;
+    std::atomic<bool> slow{false};
+};
+
+// The list is read on a thread of its own. A reading that takes as long as
+// it likes (the process table of a crowded machine, read again at each of
+// another user's pseudo-terminals) holds neither the window nor the transmit
+// tick; notices meanwhile cost one reading more, and the list is rebuilt when
+// the reading arrives, the chosen port kept.
+TEST_F(PanelPorts, ASlowReadingHoldsNeitherTheWindowNorTheTick) {
+    Publish("P1");
+    SlowReadings readings(milliseconds(3000));
+    HeldCalls& held = readings.held;
+    CTarvexDlg dlg;
+    dlg.UsePortLister(readings.Lister());
+    RunPanel(dlg, [&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        Publish("P0");
+        readings.slow = true;
+        EXPECT_EQ(panel.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0), TRUE);
+        // A notice that read the list itself would return only once the
+        // reading had given up waiting.
+        ASSERT_TRUE(WaitUntil([&] { return held.Inside() == 1; }))
+            << "the notice waited for the reading, or no reading began";
+        for (int i = 0; i < 3; ++i) {
+            panel.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        }
+        EXPECT_TRUE(LineGetsFrames(Peer("P1"))) << "the tick stopped while the list was read";
+        EXPECT_EQ(held.Inside(), 1U) << "the frames were sent only once the reading had ended";
+        EXPECT_TRUE(panel.PortListPending());
+        EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P1"}));
+
+        held.LetGo();
+        ASSERT_TRUE(WaitForPortList(panel));
+        EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P0", "P1"}));
+        EXPECT_EQ(PortListText(panel), "P1");
+        EXPECT_EQ(panel.m_strPortName.str(), "P1");
+        EXPECT_TRUE(LineGetsFrames(Peer("P1")));
+        EXPECT_EQ(held.Entered(), 2U) << "the notices during the reading were not merged";
+    });
+}
+
+// The panel closes while a reading is under way: the close waits for that
+// reading (the kernel's tables always answer) and nothing of it arrives
+// after the window has gone.
+TEST_F(PanelPorts, AClosingDuringAReadingEndsTheReaderWithIt) {
+    Publish("P1");
+    SlowReadings readings(milliseconds(10000));
+    HeldCalls& held = readings.held;
+    CTarvexDlg dlg;
+    dlg.UsePortLister(readings.Lister());
+    std::thread letter;
+    const INT_PTR result = RunPanel(
+        dlg,
+        [&](CTarvexDlg& panel) {
+            ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+            readings.slow = true;
+            panel.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+            ASSERT_TRUE(WaitUntil([&] { return held.Inside() == 1; }));
+            // Let go a moment after the close has begun.
+            letter = std::thread([&] {
+                std::this_thread::sleep_for(milliseconds(1000));
+                held.LetGo();
+            });
+            panel.EndDialog(IDOK);
+        },
+        PanelEnd::ByTheBody);
+    EXPECT_EQ(held.Inside(), 0U) << "the window closed with the reading still under way";
+    EXPECT_EQ(result, IDOK);
+    if (letter.joinable()) {
+        letter.join();
+    }
 }
 
 }  // namespace

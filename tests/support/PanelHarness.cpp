@@ -20,6 +20,7 @@ INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end) {
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window, kStuckAfterMs))
             << "awaited the panel's window becoming active";
+        EXPECT_TRUE(WaitForPortList(panel)) << "the first port list never arrived";
         body(panel);
         if (end == PanelEnd::AfterTheBody) {
             panel.EndDialog(IDOK);
@@ -58,7 +59,13 @@ LRESULT SendDeltaPos(CTarvexDlg& panel, int id, int iDelta) {
 }
 
 LRESULT SendDeviceChange(CTarvexDlg& panel, WPARAM eventType) {
-    return panel.SendMessage(WM_DEVICECHANGE, eventType, 0);
+    const LRESULT answer = panel.SendMessage(WM_DEVICECHANGE, eventType, 0);
+    EXPECT_TRUE(WaitForPortList(panel)) << "the port list asked for never arrived";
+    return answer;
+}
+
+bool WaitForPortList(const CTarvexDlg& panel) {
+    return WaitUntil([&] { return !panel.PortListPending(); }, kLineSettles);
 }
 
 LRESULT SendSize(CTarvexDlg& panel, UINT type, int cx, int cy) {

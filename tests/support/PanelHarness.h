@@ -58,8 +58,8 @@ inline constexpr int kStuckAfterMs = 120000;
 inline constexpr auto kLineSettles = 10s;
 
 // Runs `panel` modally. `body` runs inside the modal loop once the window is
-// shown and active. A panel still open after kStuckAfterMs ends with -2, so
-// that a stuck test fails instead of hanging. Returns what DoModal returned.
+// shown and active and its first port list has arrived. A panel still open after kStuckAfterMs ends
+// with -2, so that a stuck test fails instead of hanging. Returns what DoModal returned.
 INT_PTR RunPanel(CTarvexDlg& panel, const Body& body, PanelEnd end = PanelEnd::AfterTheBody);
 // The same with a panel of its own.
 INT_PTR RunPanel(const Body& body);
@@ -67,7 +67,12 @@ INT_PTR RunPanel(const Body& body);
 // Messages, sent through the panel's window.
 LRESULT SendCommand(CTarvexDlg& panel, int id, WORD code);
 LRESULT SendDeltaPos(CTarvexDlg& panel, int id, int iDelta);
+// The list is read on the reader's thread: this returns once the list
+// shows a reading asked for by the notice (when it asked for one).
 LRESULT SendDeviceChange(CTarvexDlg& panel, WPARAM eventType);
+// Keeps the loop running until the list shows the latest reading asked for;
+// false when it did not within kLineSettles.
+[[nodiscard]] bool WaitForPortList(const CTarvexDlg& panel);
 LRESULT SendSize(CTarvexDlg& panel, UINT type, int cx, int cy);
 // Marks the speed reported (the caller set it by hand), posts WM_ECU_UPDATE
 // as the link worker does and waits until it has been handled (the refresh

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "platform/sys/posix/ExclusiveLock.h"
 #include "platform/sys/posix/TerminalDevices.h"
@@ -20,6 +21,14 @@ namespace {
 // How often an open port is looked up among the sessions' terminals: the
 // look reads every process's status.
 constexpr std::chrono::seconds kSessionCheckPeriod{1};
+
+// How long a port that closes keeps trying to send the rest of a write the
+// output queue took in part: twice what one tick's bytes take at 9600 baud.
+// That rest ends a frame already begun on the line; dropped, the controller
+// would hear half a frame. A line that does not take a few bytes in this
+// time has stopped moving, and the close goes on without them.
+constexpr std::chrono::milliseconds kCloseDrain{20};
+constexpr std::chrono::milliseconds kCloseDrainStep{1};
 
 OpenError ClassifyOpenError(int error) {
     switch (error) {
@@ -82,7 +91,20 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, OpenError*
 }
 
 SerialPort::~SerialPort() {
+    SendRestBeforeClose();
     UnlockExclusive(fd_.Get());
+}
+
+void SerialPort::SendRestBeforeClose() noexcept {
+    const auto until = std::chrono::steady_clock::now() + kCloseDrain;
+    int error = 0;
+    while (!FlushUnsent(error)) {
+        if ((error != EAGAIN && error != EWOULDBLOCK) ||
+            std::chrono::steady_clock::now() >= until) {
+            return;
+        }
+        std::this_thread::sleep_for(kCloseDrainStep);
+    }
 }
 
 bool SerialPort::GetLineSettings(LineSettings& settings) const {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -218,25 +219,33 @@ Bytes Record(std::size_t number, std::size_t length) {
     return record;
 }
 
+// Writes records of `length` bytes, numbered from `number` on, until the
+// output queue has refused three; the bytes of every write taken.
+Bytes FillOutputQueue(SerialPort& port, std::size_t length, std::size_t& number) {
+    Bytes taken;
+    IoContext io;
+    for (int refused = 0; refused < 3 && number < 100000; ++number) {
+        const Bytes record = Record(number, length);
+        if (port.Write(record.data(), record.size(), io)) {
+            EXPECT_EQ(io.transferred, length);
+            taken.insert(taken.end(), record.begin(), record.end());
+        } else {
+            EXPECT_EQ(io.error, EAGAIN);
+            ++refused;
+        }
+    }
+    EXPECT_LT(number, 100000U) << "the queue never filled";
+    return taken;
+}
+
 TEST(SerialPortTest, AFullOutputQueueGetsWholeWritesOrNothing) {
     for (const std::size_t length : {std::size_t{4}, std::size_t{7}, std::size_t{8}}) {
         PtyPeer peer;  // reads nothing until the queue is full
         auto port = OpenConfigured(peer.TerminalPath());
         ASSERT_TRUE(port);
-        Bytes expected;
         std::size_t number = 0;
+        Bytes expected = FillOutputQueue(*port, length, number);
         IoContext io;
-        for (int refused = 0; refused < 3 && number < 100000; ++number) {
-            const Bytes record = Record(number, length);
-            if (port->Write(record.data(), record.size(), io)) {
-                EXPECT_EQ(io.transferred, length);
-                expected.insert(expected.end(), record.begin(), record.end());
-            } else {
-                EXPECT_EQ(io.error, EAGAIN);
-                ++refused;
-            }
-        }
-        ASSERT_LT(number, 100000U) << "the queue never filled";
         // The reader catches up; the next write first completes what the
         // queue took in part, then goes out whole itself.
         Bytes got = peer.Receive(expected.size() - length + 1, 5s);
@@ -254,6 +263,37 @@ TEST(SerialPortTest, AFullOutputQueueGetsWholeWritesOrNothing) {
         got.insert(got.end(), rest.begin(), rest.end());
         ASSERT_EQ(got.size(), expected.size()) << "record length " << length;
         EXPECT_TRUE(got == expected) << "record length " << length;
+    }
+}
+
+// A port closed while it keeps the rest of a write the queue took in part
+// sends that rest first: it ends a frame already begun on the line, and a
+// controller must never hear half a frame. (Whether a write is taken in
+// part depends on how the queue's room divides by the length; the lengths
+// here leave a rest in most runs, and no run may lose one.)
+TEST(SerialPortTest, AClosingSendsTheRestOfAWriteTakenInPart) {
+    for (const std::size_t length : {std::size_t{3}, std::size_t{7}, std::size_t{8}}) {
+        PtyPeer peer;  // reads nothing until the queue is full
+        auto port = OpenConfigured(peer.TerminalPath());
+        ASSERT_TRUE(port);
+        std::size_t number = 0;
+        const Bytes expected = FillOutputQueue(*port, length, number);
+        // The far end has begun reading when the port closes, so that the
+        // queue has room, and reads on.
+        std::promise<void> begun;
+        std::thread reader([&] {
+            Bytes got = peer.Receive(length, 5s);
+            begun.set_value();
+            const Bytes more = peer.Receive(expected.size() - got.size(), 5s);
+            const Bytes after = peer.ReceiveFor(100ms);
+            got.insert(got.end(), more.begin(), more.end());
+            got.insert(got.end(), after.begin(), after.end());
+            EXPECT_EQ(got.size() % length, 0U) << "half a record, record length " << length;
+            EXPECT_TRUE(got == expected) << "record length " << length;
+        });
+        begun.get_future().wait();
+        port.reset();
+        reader.join();
     }
 }
 
