@@ -16,10 +16,10 @@
 #             change in /dev/pts makes the panel read its port list again);
 #   frozen    the record's file system frozen (fsfreeze on a loop-mounted
 #             ext4 image, root only), with the panel recording on it, for
-#             <frozen seconds> (90 by default: the record's queue holds 8,192
-#             rows, which frames at 100 a second fill in 82 s, so the phase
-#             sees the queue overflow and the recording stop); the panel's
-#             title after the thaw says what became of the recording.
+#             as long as the panel takes to say that its recording stopped
+#             (the record's queue holds 8,192 rows and overflows) and
+#             <seconds> more, or <frozen seconds> at most (300 by default);
+#             the panel's title then says what became of the recording.
 # A phase that cannot run is skipped with the reason. Prints for each phase
 # the number of ticks and the gaps' median, 99th percentile and maximum in
 # milliseconds; checks nothing.
@@ -30,7 +30,7 @@ set -euo pipefail
 tarvex="$(realpath "$1")"
 ecusim="$(realpath "$2")"
 seconds="${3:-15}"
-frozen_seconds="${4:-90}"
+frozen_seconds="${4:-300}"
 sleeper_count=4000
 sleeper_user=tarvextest
 
@@ -164,9 +164,24 @@ if [[ -n "$skip_frozen" ]]; then
 else
     echo "before the freeze: $(xdotool getwindowname "$window"), record $(wc -c <"$record_file") bytes"
     sync
+    from="$(lines)"
     fsfreeze -f "$record_mount"
     frozen=yes
-    measure frozen "$frozen_seconds"
+    frozen_at="$(date +%s)"
+    # Frozen until the panel says its recording stopped (the queue has
+    # overflowed) and <seconds> more, or <frozen seconds> at most.
+    stopped_after=""
+    while (($(date +%s) - frozen_at < frozen_seconds)); do
+        if ! xdotool getwindowname "$window" | grep -q ' - recording '; then
+            stopped_after="$(($(date +%s) - frozen_at))"
+            sleep "$seconds"
+            break
+        fi
+        sleep 1
+    done
+    printf '%-9s %s (load %s)\n' "frozen:" "$(gaps "$from")" "$(cut -d' ' -f1 /proc/loadavg)"
+    echo "the recording stopped: ${stopped_after:+after ${stopped_after} s frozen}${stopped_after:-not within ${frozen_seconds} s}"
+    echo "while frozen: $(xdotool getwindowname "$window")"
     fsfreeze -u "$record_mount"
     frozen=""
     sleep 2
