@@ -10,7 +10,11 @@
 # second from tarvex-ecusim). The panel is measured twice: as it starts,
 # with its trend window closed ("panel"), and with the trend window opened by
 # Ctrl+T once the panel shows ("trends"), its curves redrawn as the frames
-# arrive. Prints figures and their medians; checks nothing.
+# arrive. Also counts, under callgrind, the instructions each program
+# executes from its start until its window is first painted (and, for the
+# panel, until its first command frame is written): a start-up figure that
+# other load on the machine does not sway. Prints figures and their medians;
+# checks nothing.
 #
 # usage: measure_panel.sh <tarvex> <tarvex-ecusim> <tarvex-bare-qt-panel> [runs]
 set -euo pipefail
@@ -44,7 +48,50 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
 }
 
 # Figures of every run, per program, for the medians.
-declare -A shown_ms start_cpu_ms rss_kb cpu_pct
+declare -A shown_ms start_cpu_ms rss_kb cpu_pct start_instructions
+
+# count_start <name> <program> [markers...]: the instructions (callgrind's Ir,
+# all threads) that <program> executes from its start until it has entered
+# every marker function at least once: callgrind writes a part of its profile
+# at each marker, and the parts up to the first of the last marker to be met
+# are summed. The window's first paint is a marker for both programs; the
+# panel's first written command frame is another for the panel. The process
+# forked by the session bus's autolaunch is left out (its own profile).
+count_start() {
+    local name="$1" program="$2"; shift 2
+    local out="$work/callgrind-$name" marker options=()
+    rm -rf "$out"; mkdir "$out"
+    for marker in 'QWidgetRepaintManager::paintAndFlush()' "$@"; do
+        options+=("--dump-after=$marker")
+    done
+    valgrind --tool=callgrind "${options[@]}" --callgrind-out-file="$out/%p" "$program" \
+        >"$out/log" 2>&1 &
+    local pid="$!"
+    pids+=("$pid")
+    local count=""
+    for _ in $(seq 1200); do
+        count="$(awk -v markers=$(( $# + 1 )) '
+            FNR == 1 { part = 0 }
+            /^part: / { part = $2 }
+            /^desc: Trigger: --dump-after=/ { sub(/^desc: Trigger: --dump-after=/, ""); if (!($0 in seen)) { seen[$0] = part; met++ } }
+            /^totals: / { ir[part] = $2 }
+            END {
+                if (met < markers) exit
+                last = 0
+                for (m in seen) if (seen[m] > last) last = seen[m]
+                for (p = 1; p <= last; p++) { if (!(p in ir)) exit; sum += ir[p] }
+                print sum
+            }' $(ls -v "$out"/"$pid".* 2>/dev/null) /dev/null)"
+        [[ -z "$count" ]] || break
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [[ -n "$count" ]] || { echo "$name: no count under callgrind" >&2; cat "$out/log" >&2; exit 1; }
+    start_instructions[$name]+="$count "
+    printf 'run %d %-6s: %d M instructions to the first paint%s (callgrind)\n' "$run" "$name" \
+        $((count / 1000000)) "$([[ $# -eq 0 ]] || echo ' and the first command frame')"
+}
 
 # measure <name> <window title pattern> <program>: one run of one program,
 # its figures printed and kept under <name>.
@@ -120,6 +167,8 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
     print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for run in $(seq "$runs"); do
+    count_start bare "$bare"
+    count_start panel "$tarvex" 'tarvex::SerialPort::Write(unsigned char const*, unsigned long, tarvex::IoContext&)'
     # In turn, so that both see the same load over the whole measurement.
     measure bare '^Bare Qt panel$' "$bare"
     measure panel '^Tarvex V[0-9.]*$' "$tarvex"
@@ -141,6 +190,9 @@ against_bare() {  # <name>
         'BEGIN { printf "  %-6s against bare: start %.2fx (CPU to shown %.2fx), memory %+.1f MB, CPU %.2fx\n",
                  n, ps / bs, pc / bc, (pr - br) / 1024, pu / bu }'
 }
+awk -v p="$(median <<<"${start_instructions[panel]}")" -v b="$(median <<<"${start_instructions[bare]}")" \
+    'BEGIN { printf "  instructions to the first paint (panel: and command frame): panel %.1f M, bare %.1f M: %.2fx\n",
+             p / 1e6, b / 1e6, p / b }'
 against_bare panel
 against_bare trends
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
