@@ -11,10 +11,9 @@
 # with its trend window closed ("panel"), and with the trend window opened by
 # Ctrl+T once the panel shows ("trends"), its curves redrawn as the frames
 # arrive. Also counts, under callgrind, the instructions each program
-# executes from its start until its window is first painted (and, for the
-# panel, until its first command frame is written): a start-up figure that
-# other load on the machine does not sway. Prints figures and their medians;
-# checks nothing.
+# executes from its start to the end of its window's first paint, with no
+# port to open: a start-up figure that other load on the machine does not
+# sway. Prints figures and their medians; checks nothing.
 #
 # usage: measure_panel.sh <tarvex> <tarvex-ecusim> <tarvex-bare-qt-panel> [runs]
 set -euo pipefail
@@ -50,38 +49,26 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
 # Figures of every run, per program, for the medians.
 declare -A shown_ms start_cpu_ms rss_kb cpu_pct start_instructions
 
-# count_start <name> <program> [markers...]: the instructions (callgrind's Ir,
-# all threads) that <program> executes from its start until it has entered
-# every marker function at least once: callgrind writes a part of its profile
-# at each marker, and the parts up to the first of the last marker to be met
-# are summed. The window's first paint is a marker for both programs; the
-# panel's first written command frame is another for the panel. The process
+# count_start <name> <program>: the instructions (callgrind's Ir, all
+# threads) that <program> executes from its start to the end of its window's
+# first paint. callgrind writes a part of its profile after each paint, and
+# the first part is the count. The program runs with a runtime folder of its
+# own, where no virtual port is published: with no port to open, nothing the
+# link does in the meantime makes the count vary from run to run. The process
 # forked by the session bus's autolaunch is left out (its own profile).
 count_start() {
-    local name="$1" program="$2"; shift 2
-    local out="$work/callgrind-$name" marker options=()
-    rm -rf "$out"; mkdir "$out"
-    for marker in 'QWidgetRepaintManager::paintAndFlush()' "$@"; do
-        options+=("--dump-after=$marker")
-    done
-    valgrind --tool=callgrind "${options[@]}" --callgrind-out-file="$out/%p" "$program" \
-        >"$out/log" 2>&1 &
+    local name="$1" program="$2"
+    local out="$work/callgrind-$name"
+    rm -rf "$out"
+    mkdir -m 700 "$out" "$out/runtime"
+    XDG_RUNTIME_DIR="$out/runtime" valgrind --tool=callgrind \
+        --dump-after='QWidgetRepaintManager::paintAndFlush()' \
+        --callgrind-out-file="$out/%p" "$program" >"$out/log" 2>&1 &
     local pid="$!"
     pids+=("$pid")
     local count=""
     for _ in $(seq 1200); do
-        count="$(awk -v markers=$(( $# + 1 )) '
-            FNR == 1 { part = 0 }
-            /^part: / { part = $2 }
-            /^desc: Trigger: --dump-after=/ { sub(/^desc: Trigger: --dump-after=/, ""); if (!($0 in seen)) { seen[$0] = part; met++ } }
-            /^totals: / { ir[part] = $2 }
-            END {
-                if (met < markers) exit
-                last = 0
-                for (m in seen) if (seen[m] > last) last = seen[m]
-                for (p = 1; p <= last; p++) { if (!(p in ir)) exit; sum += ir[p] }
-                print sum
-            }' $(ls -v "$out"/"$pid".* 2>/dev/null) /dev/null)"
+        count="$(awk '/^totals: / { print $2 }' "$out/$pid.1" 2>/dev/null || true)"
         [[ -z "$count" ]] || break
         sleep 0.1
     done
@@ -89,8 +76,8 @@ count_start() {
     wait "$pid" 2>/dev/null || true
     [[ -n "$count" ]] || { echo "$name: no count under callgrind" >&2; cat "$out/log" >&2; exit 1; }
     start_instructions[$name]+="$count "
-    printf 'run %d %-6s: %d M instructions to the first paint%s (callgrind)\n' "$run" "$name" \
-        $((count / 1000000)) "$([[ $# -eq 0 ]] || echo ' and the first command frame')"
+    printf 'run %d %-6s: %d M instructions to the end of the first paint, no port (callgrind)\n' \
+        "$run" "$name" $((count / 1000000))
 }
 
 # measure <name> <window title pattern> <program>: one run of one program,
@@ -168,7 +155,7 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
 
 for run in $(seq "$runs"); do
     count_start bare "$bare"
-    count_start panel "$tarvex" 'tarvex::SerialPort::Write(unsigned char const*, unsigned long, tarvex::IoContext&)'
+    count_start panel "$tarvex"
     # In turn, so that both see the same load over the whole measurement.
     measure bare '^Bare Qt panel$' "$bare"
     measure panel '^Tarvex V[0-9.]*$' "$tarvex"
@@ -191,7 +178,7 @@ against_bare() {  # <name>
                  n, ps / bs, pc / bc, (pr - br) / 1024, pu / bu }'
 }
 awk -v p="$(median <<<"${start_instructions[panel]}")" -v b="$(median <<<"${start_instructions[bare]}")" \
-    'BEGIN { printf "  instructions to the first paint (panel: and command frame): panel %.1f M, bare %.1f M: %.2fx\n",
+    'BEGIN { printf "  instructions to the end of the first paint: panel %.1f M, bare %.1f M: %.2fx\n",
              p / 1e6, b / 1e6, p / b }'
 against_bare panel
 against_bare trends
