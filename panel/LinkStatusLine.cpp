@@ -110,8 +110,10 @@ void CTarvexDlg::FitStatusFont() {
     // A panel not yet shown passes through its template size (its first text
     // and layout) on the way to the size it is shown at, maximised: the
     // status line is fitted once, at the layout for that size, or at the next
-    // status refresh should no layout follow.
-    if (!IsWindowVisible()) {
+    // status refresh should no layout follow. Before the first layout the
+    // line has no panel font to be measured against, and the layout that
+    // gives it one fits it.
+    if (!IsWindowVisible() || m_font.GetSafeHandle() == nullptr) {
         ShowStatusLineText(*line, m_strStatusText);
         return;
     }
@@ -160,16 +162,17 @@ std::string CTarvexDlg::FitStatusText(CSize size) {
     const int smallest = panel::SmallestStatusHeight(largest);
     const CString text(m_strStatusText);
     std::string shown = m_strStatusText;
-    int height = smallest;
-    if (fitsAt(text, smallest)) {
-        // Each height tried costs a font and a measurement: the search starts
-        // from what one measurement on a single line, at the largest height,
-        // says of the height that fits, and is then corrected by measuring.
-        const int guess = panel::EstimatedFittingHeight(
-            SingleLineExtent(measure, logFont, text, largest), largest, size.cx, size.cy);
-        height = panel::LargestFittingNear(smallest, largest, guess,
+    // Each height tried costs a font and a measurement: the search starts
+    // from what one measurement on a single line, at the largest height,
+    // says of the height that fits, and is then corrected by measuring. The
+    // search runs from just below the smallest height, which it never tries,
+    // so that the smallest is measured only when nothing above it fits.
+    const int guess = panel::EstimatedFittingHeight(
+        SingleLineExtent(measure, logFont, text, largest), largest, size.cx, size.cy);
+    int height = panel::LargestFittingNear(smallest - 1, largest, guess,
                                            [&](int candidate) { return fitsAt(text, candidate); });
-    } else {
+    if (height < smallest) {
+        height = smallest;
         shown = panel::ShortenedToFit(m_strStatusText, [&](const std::string& candidate) {
             return fitsAt(CString(candidate), smallest);
         });

@@ -10,7 +10,10 @@
 # second from tarvex-ecusim). The panel is measured twice: as it starts,
 # with its trend window closed ("panel"), and with the trend window opened by
 # Ctrl+T once the panel shows ("trends"), its curves redrawn as the frames
-# arrive. Prints figures and their medians; checks nothing.
+# arrive. Also counts, under callgrind, the instructions each program
+# executes from its start to the end of its window's first paint, with no
+# port to open: a start-up figure that other load on the machine does not
+# sway. Prints figures and their medians; checks nothing.
 #
 # usage: measure_panel.sh <tarvex> <tarvex-ecusim> <tarvex-bare-qt-panel> [runs]
 set -euo pipefail
@@ -44,7 +47,38 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
 }
 
 # Figures of every run, per program, for the medians.
-declare -A shown_ms start_cpu_ms rss_kb cpu_pct
+declare -A shown_ms start_cpu_ms rss_kb cpu_pct start_instructions
+
+# count_start <name> <program>: the instructions (callgrind's Ir, all
+# threads) that <program> executes from its start to the end of its window's
+# first paint. callgrind writes a part of its profile after each paint, and
+# the first part is the count. The program runs with a runtime folder of its
+# own, where no virtual port is published: with no port to open, nothing the
+# link does in the meantime makes the count vary from run to run. The process
+# forked by the session bus's autolaunch is left out (its own profile).
+count_start() {
+    local name="$1" program="$2"
+    local out="$work/callgrind-$name"
+    rm -rf "$out"
+    mkdir -m 700 "$out" "$out/runtime"
+    XDG_RUNTIME_DIR="$out/runtime" valgrind --tool=callgrind \
+        --dump-after='QWidgetRepaintManager::paintAndFlush()' \
+        --callgrind-out-file="$out/%p" "$program" >"$out/log" 2>&1 &
+    local pid="$!"
+    pids+=("$pid")
+    local count=""
+    for _ in $(seq 1200); do
+        count="$(awk '/^totals: / { print $2 }' "$out/$pid.1" 2>/dev/null || true)"
+        [[ -z "$count" ]] || break
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    [[ -n "$count" ]] || { echo "$name: no count under callgrind" >&2; cat "$out/log" >&2; exit 1; }
+    start_instructions[$name]+="$count "
+    printf 'run %d %-6s: %d M instructions to the end of the first paint, no port (callgrind)\n' \
+        "$run" "$name" $((count / 1000000))
+}
 
 # measure <name> <window title pattern> <program>: one run of one program,
 # its figures printed and kept under <name>.
@@ -120,6 +154,8 @@ median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
     print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 for run in $(seq "$runs"); do
+    count_start bare "$bare"
+    count_start panel "$tarvex"
     # In turn, so that both see the same load over the whole measurement.
     measure bare '^Bare Qt panel$' "$bare"
     measure panel '^Tarvex V[0-9.]*$' "$tarvex"
@@ -141,6 +177,9 @@ against_bare() {  # <name>
         'BEGIN { printf "  %-6s against bare: start %.2fx (CPU to shown %.2fx), memory %+.1f MB, CPU %.2fx\n",
                  n, ps / bs, pc / bc, (pr - br) / 1024, pu / bu }'
 }
+awk -v p="$(median <<<"${start_instructions[panel]}")" -v b="$(median <<<"${start_instructions[bare]}")" \
+    'BEGIN { printf "  instructions to the end of the first paint: panel %.1f M, bare %.1f M: %.2fx\n",
+             p / 1e6, b / 1e6, p / b }'
 against_bare panel
 against_bare trends
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

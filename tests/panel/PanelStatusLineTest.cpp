@@ -125,6 +125,40 @@ TEST(PanelStatusLine, FontIsTheLargestThatFitsOfEveryHeightTried) {
     });
 }
 
+// A text given before the first layout (the panel has no font of its own
+// yet, and is not measured against one) is shown at once, and the layout
+// that follows fits it.
+TEST(PanelStatusLine, TextGivenBeforeTheFirstLayoutIsShownAndFittedByIt) {
+    RunPanel([&](CTarvexDlg& panel) {
+        CRect laidOutFor;
+        panel.GetClientRect(&laidOutFor);
+        panel.m_font.DeleteObject();  // as before the first layout
+        const std::string text = "SIM0: open, waiting for telemetry";
+        panel.ShowStatusText(text);
+        CWnd* line = panel.GetDlgItem(IDC_LINK_STATUS);
+        ASSERT_NE(line, nullptr);
+        CString shown;
+        line->GetWindowText(shown);
+        EXPECT_EQ(shown.str(), text);
+
+        panel.m_rcClient = {0, 0, laidOutFor.Width(), laidOutFor.Height()};
+        SendSize(panel, SIZE_MAXIMIZED, 1920, 1017);
+        line->GetWindowText(shown);
+        EXPECT_EQ(shown.str(), text);
+        LOGFONT panelFont{};
+        panel.m_font.GetLogFont(&panelFont);
+        ASSERT_LT(panelFont.lfHeight, 0);
+        const QWidget& widget = *line->GetWidget();
+        const int pixels = widget.font().pixelSize();
+        EXPECT_GE(pixels, panel::SmallestStatusHeight(-panelFont.lfHeight));
+        EXPECT_LE(pixels, -panelFont.lfHeight);
+        EXPECT_TRUE(FitsAt(widget, QString::fromStdString(text), pixels));
+        EXPECT_TRUE(pixels == -panelFont.lfHeight ||
+                    !FitsAt(widget, QString::fromStdString(text), pixels + 1))
+            << pixels << " px could be larger";
+    });
+}
+
 // Every text of the status table, for port names of the longest length
 // shown whole, at sizes from 1024 x 600 to 3840 x 2160 and from 4:3 to 32:9:
 // drawn inside the status line's box, in at least the smallest legible font,

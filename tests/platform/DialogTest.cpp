@@ -245,6 +245,35 @@ TEST(Dialog, ShowingMaximisedReportsTheMaximisedClientSize) {
     EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(last->lParam)), client.bottom);
 }
 
+// Shown maximised, the window is laid out for its maximised size only: no
+// WM_SIZE tells the size it had before as maximised.
+TEST(Dialog, ShowingMaximisedNeverReportsTheEarlierSizeAsMaximised) {
+    const DialogTemplate t = FormTemplate();
+    TestDialog dlg(t);
+    RECT before{};
+    RECT client{};
+    dlg.initialise = [&](TestDialog& d) {
+        d.GetClientRect(&before);
+        d.ShowWindow(SW_SHOWMAXIMIZED);
+    };
+    dlg.running = [&](TestDialog& d) {
+        QTest::qWait(50);
+        d.GetClientRect(&client);
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    ASSERT_NE(client.right, before.right);
+    int maximisedReports = 0;
+    for (const auto& r : dlg.received) {
+        if (r.message == WM_SIZE && r.wParam == SIZE_MAXIMIZED) {
+            ++maximisedReports;
+            EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(r.lParam)), client.right);
+            EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(r.lParam)), client.bottom);
+        }
+    }
+    EXPECT_EQ(maximisedReports, 1);
+}
+
 // Picks the menu item with this text from the open popup menu.
 void ChooseFromPopup(const QString& text) {
     QTimer::singleShot(20, [text] {

@@ -82,8 +82,14 @@ void FillImageRect(QImage& image, QRect area, QRgb colour) {
     if (area.isEmpty()) {
         return;
     }
+    if (area == image.rect()) {
+        image.fill(colour);  // Qt's own fill, many pixels a step
+        return;
+    }
+    uchar* const bits = image.bits();  // one detach for the whole area
+    const qsizetype stride = image.bytesPerLine();
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(row + area.left(), row + area.left() + area.width(), colour);
     }
 }
@@ -94,15 +100,17 @@ void PutPixel(QImage& image, int x, int y, QRgb colour) {
     }
 }
 
-// Bresenham from (x0, y0) towards (x1, y1), the end point left out.
-void DrawLineExcludingEnd(QImage& image, int x0, int y0, int x1, int y1, QRgb colour) {
+// Bresenham from (x0, y0) towards (x1, y1), the end point left out: `plot`
+// is given each pixel.
+template <typename Plot>
+void WalkLineExcludingEnd(int x0, int y0, int x1, int y1, Plot plot) {
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1;
     const int sy = y0 < y1 ? 1 : -1;
     int error = dx + dy;
     while (x0 != x1 || y0 != y1) {
-        PutPixel(image, x0, y0, colour);
+        plot(x0, y0);
         const int e2 = 2 * error;
         if (e2 >= dy) {
             error += dy;
@@ -113,6 +121,21 @@ void DrawLineExcludingEnd(QImage& image, int x0, int y0, int x1, int y1, QRgb co
             y0 += sy;
         }
     }
+}
+
+// A line with both ends inside the image writes its pixels without a test
+// each (the charts draw thousands of them a paint); one that leaves it is
+// clipped pixel by pixel.
+void DrawLineExcludingEnd(QImage& image, int x0, int y0, int x1, int y1, QRgb colour) {
+    if (image.rect().contains(x0, y0) && image.rect().contains(x1, y1)) {
+        uchar* const bits = image.bits();  // one detach for the whole line
+        const qsizetype stride = image.bytesPerLine();
+        WalkLineExcludingEnd(x0, y0, x1, y1, [&](int x, int y) {
+            reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+        });
+        return;
+    }
+    WalkLineExcludingEnd(x0, y0, x1, y1, [&](int x, int y) { PutPixel(image, x, y, colour); });
 }
 
 QString VisibleText(const char* text, int count, UINT format) {

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/ui/Wnd.h"
 
@@ -454,6 +455,9 @@ bool NativeWindow::FilterEvent(QObject* watched, QEvent* event) {
             if (widget_->isMinimized()) {
                 SendSizeIfChanged();
             } else {
+                if (!painted_ && widget_->isMaximized()) {
+                    sizeBeforeMaximised_ = widget_->size();
+                }
                 // The new size may follow in a later resize event; report then.
                 QMetaObject::invokeMethod(
                     bridge_.get(), [this] { SendSizeIfChanged(); }, Qt::QueuedConnection);
@@ -550,6 +554,12 @@ bool NativeWindow::HandleWheel(QWheelEvent* event) {
 }
 
 bool NativeWindow::HandlePaint() {
+    painted_ = true;
+    if (std::exchange(stateReportDue_, false)) {
+        // Told after this paint: a layout is not made while the window paints.
+        QMetaObject::invokeMethod(
+            bridge_.get(), [this] { SendSizeIfChanged(); }, Qt::QueuedConnection);
+    }
     inPaintEvent_ = true;
     const bool handled = DispatchEvent(WM_PAINT, 0, 0);
     inPaintEvent_ = false;
@@ -595,6 +605,11 @@ void NativeWindow::SendSizeIfChanged() {
     if (report.type == lastSize_.type && report.cx == lastSize_.cx && report.cy == lastSize_.cy) {
         return;
     }
+    if (!painted_ && report.type == SIZE_MAXIMIZED && widget_->size() == sizeBeforeMaximised_) {
+        stateReportDue_ = true;
+        return;
+    }
+    stateReportDue_ = false;
     lastSize_ = report;
     Dispatch(WM_SIZE, report.type,
              MAKELPARAM(static_cast<WORD>(report.cx), static_cast<WORD>(report.cy)));

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 #include <deque>
 #include <map>
@@ -193,6 +194,13 @@ class NativeWindow {
         int cy;
     };
     SizeReport lastSize_{0xFFFFFFFF, -1, -1};
+    // A window shown maximised is told its size once the window manager has
+    // given it the maximised one, or at its first paint should none come:
+    // the size it had before, reported as maximised, would be laid out once
+    // for nothing.
+    bool painted_ = false;
+    bool stateReportDue_ = false;
+    QSize sizeBeforeMaximised_{-1, -1};
 
     // Shared with other threads, under crossMutex_.
     struct Posted {
