@@ -84,6 +84,9 @@ start_panel "$work/panel.log" "$tarvex" --record "$record_file"
 window="$(visible_window_titled "$panel_title( - .*)?" 300)" ||
     { echo "no panel window" >&2; cat "$work/panel.log" >&2; exit 1; }
 ticks_go_on || { echo "no command frames reach the controller" >&2; exit 1; }
+client_size "$window"
+choose_100_frames_a_second "$sim_log" ||
+    { echo "the controller was not asked for 100 frames a second" >&2; exit 1; }
 sleep 2
 
 # gaps <first line>: "ticks N, gaps: median A ms, p99 B ms, max C ms" over
@@ -162,7 +165,8 @@ sleep 1
 if [[ -n "$skip_frozen" ]]; then
     skipped frozen "$skip_frozen"
 else
-    echo "before the freeze: $(xdotool getwindowname "$window"), record $(wc -c <"$record_file") bytes"
+    echo "before the freeze: $(xdotool getwindowname "$window"), record $(wc -c <"$record_file") bytes," \
+    "$(($(wc -l <"$record_file") - 1)) rows"
     sync
     from="$(lines)"
     fsfreeze -f "$record_mount"
@@ -180,7 +184,11 @@ else
         sleep 1
     done
     printf '%-9s %s (load %s)\n' "frozen:" "$(gaps "$from")" "$(cut -d' ' -f1 /proc/loadavg)"
-    echo "the recording stopped: ${stopped_after:+after ${stopped_after} s frozen}${stopped_after:-not within ${frozen_seconds} s}"
+    if [[ -n "$stopped_after" ]]; then
+        echo "the recording stopped after $stopped_after s frozen"
+    else
+        echo "the recording did not stop within $frozen_seconds s frozen"
+    fi
     echo "while frozen: $(xdotool getwindowname "$window")"
     fsfreeze -u "$record_mount"
     frozen=""

@@ -104,6 +104,9 @@ measure() {
             { echo "no command frame" >&2; exit 1; }
         first_frame="$(tail -n +$((before_lines + 1)) "$work/sim.log" | grep -m1 ' command ' |
             cut -d' ' -f1)"
+        client_size "$window"
+        choose_100_frames_a_second "$work/sim.log" $((before_lines + 1)) ||
+            { echo "$name: the controller was not asked for 100 frames a second" >&2; exit 1; }
     fi
 
     if [[ "$name" == trends ]]; then

@@ -166,6 +166,17 @@ click_at() {  # <x> <y> in dialog units
     xdotool mousemove --window "$window" $(dialog_point "$1" "$2") sleep 0.2 click 1
 }
 
+# Chooses "100Hz" in the panel's update-rate list ($window; client_size
+# set) and waits until the controller whose command log is <log> heard the
+# request: the panel asks a controller for 20 frames a second until the
+# operator chooses another rate, whatever rate the controller started at.
+choose_100_frames_a_second() {  # <log> [<first line of the log to look from>]
+    click_at 188 15
+    sleep 0.5
+    keys_to "$window" End Return
+    wait_for 50 sh -c "tail -n +${2:-1} '$1' | grep -q ' command 20 09'"
+}
+
 # The text that OCR reads in a rectangle of the dialog template on $window
 # (client_size sets the scale): the rectangle is cut out and enlarged first,
 # since the panel's text is small. Printed on one line.
