@@ -202,7 +202,18 @@ fault() {
            link_fault_window "$t0" "$(now)" ;;
         4) event "operator pick"
            click_at 34 13; sleep 0.3
-           if ((RANDOM % 2)); then keys_to "$window" Down Return; else keys_to "$window" Up Return; fi
+           local move=Down
+           ((RANDOM % 2)) || move=Up
+           # Return takes the entry only in the open list: with the list
+           # closed (a click lost on a busy machine) the move itself picks,
+           # and a Return would reach the panel, which Enter ends while the
+           # engine is stopped. The open list is a window of the panel's own.
+           if (($(xdotool search --onlyvisible --pid "$panel_pid" 2>/dev/null | wc -l) > 1)); then
+               keys_to "$window" "$move" Return
+           else
+               event "the port list did not open: a move in the closed list"
+               keys_to "$window" "$move"
+           fi
            # Leaving an engine that is not stopped asks first: the operator
            # answers No (the default) or Yes.
            local question
