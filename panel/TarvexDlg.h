@@ -54,7 +54,7 @@ class CTarvexDlg : public CDialog {
     void ResetReadouts();
 
     // Asks for the machine's serial ports to be read again and returns at
-    // once; the list is rebuilt when the reading arrives (link/PanelPorts.cpp).
+    // once; the list is rebuilt when the reading arrives (panel/PanelPorts.cpp).
     // A chosen port that is gone stays chosen (unplugged, nothing sent
     // anywhere) until it comes back or the operator picks another; only with
     // nothing chosen yet is the first listed port taken.
@@ -258,7 +258,7 @@ class CTarvexDlg : public CDialog {
     CSize m_szStatusFitted{};
     std::string m_strStatusFittedFor;
 
-    // Port changes (link/PanelPorts.cpp): the question before leaving an
+    // Port changes (panel/PanelPorts.cpp): the question before leaving an
     // engine that may be running, and the list put back on the port kept.
     [[nodiscard]] bool PortChangeConfirmed();
     void ShowChosenPortInList();

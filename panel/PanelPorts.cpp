@@ -1,9 +1,7 @@
-// Built into tarvex_panel by panel/CMakeLists.txt: CTarvexDlg members kept in
-// link/ because they are the panel's side of the link (port choice, the tick).
 // The panel's port list and transmit tick: which port the link uses, how the
 // choice follows ports that come and go (a port that goes stays chosen; only
 // the operator moves the panel to another), and the 20 ms write of command
-// frames. Members of the panel, kept beside the rest of the link.
+// frames. The link itself (link/) knows nothing of the panel.
 #include <string>
 #include <vector>
 
