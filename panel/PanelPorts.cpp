@@ -50,9 +50,18 @@ LRESULT CTarvexDlg::OnPortListRead(WPARAM, LPARAM) {
         return 0;
     }
     m_nPortListShown = reading->answers;
-    if (reading->names) {
-        ShowPortList(std::move(*reading->names));
+    if (!reading->names) {
+        return 0;
     }
+    // Rebuilding the open list would put its selection back on the chosen
+    // port under the operator's keys, and the Enter meant for the move
+    // would pick the port kept: the list waits until it closes.
+    if (m_cbPort.GetDroppedState()) {
+        m_deferredPortList = std::move(reading->names);
+        return 0;
+    }
+    m_deferredPortList.reset();
+    ShowPortList(std::move(*reading->names));
     return 0;
 }
 
@@ -93,6 +102,17 @@ BOOL CTarvexDlg::OnDeviceChange(UINT eventType, DWORD_PTR) {
         RequestPortList();
     }
     return TRUE;
+}
+
+// The pick made in the open list comes first; then the list shows what the
+// system listed while it was open.
+void CTarvexDlg::OnPortListClosed() {
+    OnPortChange();
+    if (m_deferredPortList && !m_cbPort.GetDroppedState()) {
+        std::vector<std::string> names = std::move(*m_deferredPortList);
+        m_deferredPortList.reset();
+        ShowPortList(std::move(names));
+    }
 }
 
 // A pick takes effect once the list is closed. While it is open, the

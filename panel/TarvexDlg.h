@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "controls/CColorButton.h"
 #include "controls/CColorSlider.h"
@@ -160,6 +161,9 @@ class CTarvexDlg : public CDialog {
     std::unique_ptr<tarvex::PortListReader> m_portListReader;
     std::uint64_t m_nPortListAsked = 0;
     std::uint64_t m_nPortListShown = 0;
+    // A reading that came while the operator had the list open: shown once
+    // the list closes, after the pick made there.
+    std::optional<std::vector<std::string>> m_deferredPortList;
 
     // The link worker's thread: its stop request and its end. Declared last
     // so that it is stopped before anything it uses is destroyed, should the
@@ -186,6 +190,7 @@ class CTarvexDlg : public CDialog {
     BOOL OnDeviceChange(UINT eventType, DWORD_PTR data);
     LRESULT OnPortListRead(WPARAM wParam, LPARAM lParam);
     void OnPortChange();
+    void OnPortListClosed();
     void OnTimer(UINT_PTR id);
 
     // Telemetry and the operator's commands.

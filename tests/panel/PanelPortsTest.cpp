@@ -259,6 +259,40 @@ TEST_F(PanelPorts, MovesInTheOpenListPickNothingUntilItCloses) {
     });
 }
 
+// The system's list changes while the operator moves in the open list: the
+// list is not rebuilt under the keys (which would put the selection back on
+// the port kept, and the Enter would pick that), the pick made there holds,
+// and the new list shows once the list has closed.
+TEST_F(PanelPorts, AListReadWhileTheListIsOpenWaitsForItsClose) {
+    Publish("P1");
+    Publish("P3");
+    RunPanel([&](CTarvexDlg& panel) {
+        ASSERT_TRUE(LineGetsFrames(Peer("P1")));
+        auto* list = qobject_cast<QComboBox*>(panel.m_cbPort.GetWidget());
+        ASSERT_NE(list, nullptr);
+        list->setFocus();
+        list->showPopup();
+        ASSERT_TRUE(WaitUntil([&] { return panel.m_cbPort.GetDroppedState() != FALSE; }));
+        panel.m_cbPort.SetCurSel(1);  // an arrow key in the open list: P3
+        SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
+
+        Publish("P2");
+        panel.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+        ASSERT_TRUE(WaitForPortList(panel));
+        EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P1", "P3"}))
+            << "the open list was rebuilt";
+        EXPECT_EQ(panel.m_cbPort.GetCurSel(), 1) << "the operator's move was undone";
+
+        list->hidePopup();
+        ASSERT_TRUE(WaitUntil([&] { return panel.m_cbPort.GetDroppedState() == FALSE; }));
+        SendCommand(panel, IDC_PORT, CBN_CLOSEUP);
+        EXPECT_EQ(panel.m_strPortName.str(), "P3");
+        EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P1", "P2", "P3"}));
+        EXPECT_EQ(PortListText(panel), "P3");
+        EXPECT_TRUE(LineGetsFrames(Peer("P3")));
+    });
+}
+
 // The start of a rate request on the line: sync byte, action command and
 // the request for 20 or 100 Hz.
 const std::vector<std::uint8_t> kAsk20Hz{0xFF, 0x20, 0x07};
