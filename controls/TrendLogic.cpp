@@ -10,14 +10,30 @@ namespace tarvex::controls {
 
 // ---- TrendSeries ------------------------------------------------------------------
 
+namespace {
+
+// Allocates `storage` for `capacity` elements and writes all of it once, then
+// empties it. A reserve alone takes address space: the system gives the pages
+// one by one as the samples first reach them, so a series at 20 frames a
+// second would add to the panel's resident memory for most of its first hour
+// (the fine ring fills in 55 minutes). Written here, the whole ring is the
+// panel's from the start and its memory stays flat after.
+template <typename Element>
+void CommitFull(std::vector<Element>& storage, std::size_t capacity) {
+    storage.resize(capacity);
+    storage.clear();
+}
+
+}  // namespace
+
 TrendSeries::TrendSeries(double gapAfter, std::size_t fineCapacity, std::size_t coarseCapacity,
                          double firstBucketWidth)
     : gapAfter_(gapAfter),
       fineCapacity_(std::max<std::size_t>(fineCapacity, 1)),
       coarseCapacity_(std::max<std::size_t>(coarseCapacity, 2)),
       bucketWidth_(firstBucketWidth > 0 ? firstBucketWidth : 1.0) {
-    fine_.reserve(fineCapacity_);
-    coarse_.reserve(coarseCapacity_ + 1);
+    CommitFull(fine_, fineCapacity_);
+    CommitFull(coarse_, coarseCapacity_ + 1);
 }
 
 TrendPoint TrendSeries::PointOf(const FineSample& sample) const noexcept {

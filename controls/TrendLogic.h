@@ -32,7 +32,8 @@ struct TrendPoint {
 // ring keeps at most fineCapacity samples (the oldest go), and the coarse
 // buckets are merged in pairs, doubling their width, whenever there would be
 // more than coarseCapacity of them. Both are allocated once, at their full
-// size, so a long run's memory stays flat. A sample is kept as the wire gives
+// size, and written through once there, so a long run's resident memory
+// stays flat from its start. A sample is kept as the wire gives
 // it: its time in milliseconds from the series' first sample and its value,
 // 8 bytes.
 class TrendSeries {

@@ -8,10 +8,10 @@
 #include <QImage>
 #include <QTimer>
 #include <array>
-#include <cmath>
 #include <string_view>
 
 #include "bench/support/TrendChartHost.h"
+#include "bench/support/TrendFrames.h"
 #include "controls/CTrendChart.h"
 #include "controls/TrendLogic.h"
 #include "platform/ui/Afx.h"
@@ -31,14 +31,7 @@ TrendHistory& History() {
         TrendHistory h(2.0);
         for (int i = 0; i < 12000; ++i) {
             const double t = i * 0.01;
-            TrendFrame frame;
-            frame.rpm = 60000 + 40000 * std::sin(t / 7);
-            frame.temperatureC = 600 + 50 * std::sin(t / 3);
-            frame.throttlePercent = 50 + 40 * std::sin(t / 5);
-            frame.commandedPercent = 50;
-            frame.pumpVolts = 2 + std::sin(t);
-            frame.engineState = i < 500 ? 0 : (i < 1500 ? 1 : 2);
-            h.AppendFrame(t, frame);
+            h.AppendFrame(t, bench::SyntheticFrame(t, i < 500 ? 0 : (i < 1500 ? 1 : 2)));
         }
         return h;
     }();
