@@ -228,6 +228,29 @@ TEST_F(PanelPorts, PickingAnotherEntryClosesTheOpenPortAndTheWorkerOpensTheNew) 
     });
 }
 
+// The port list opened as a click opens it, with the focus on it: the
+// real combo box with its popup shown, or nullptr when it did not open.
+QComboBox* OpenPortList(CTarvexDlg& panel) {
+    auto* list = qobject_cast<QComboBox*>(panel.m_cbPort.GetWidget());
+    if (list == nullptr) {
+        return nullptr;
+    }
+    list->setFocus();
+    list->showPopup();
+    return WaitUntil([&] { return panel.m_cbPort.GetDroppedState() != FALSE; }) ? list : nullptr;
+}
+
+// The open list closed as the operator's Enter closes it, and the panel
+// told (CBN_CLOSEUP, where a pick takes effect).
+bool ClosePortList(CTarvexDlg& panel, QComboBox& list) {
+    list.hidePopup();
+    if (!WaitUntil([&] { return panel.m_cbPort.GetDroppedState() == FALSE; })) {
+        return false;
+    }
+    SendCommand(panel, IDC_PORT, CBN_CLOSEUP);
+    return true;
+}
+
 // On Windows each key that moves the selection in the open list notifies;
 // the pick waits until the list closes, so the operator's Enter closes the
 // list rather than reaching the dialog.
@@ -236,11 +259,8 @@ TEST_F(PanelPorts, MovesInTheOpenListPickNothingUntilItCloses) {
     Publish("P3");
     RunPanel([&](CTarvexDlg& panel) {
         ASSERT_TRUE(LineGetsFrames(Peer("P1")));
-        auto* list = qobject_cast<QComboBox*>(panel.m_cbPort.GetWidget());
-        ASSERT_NE(list, nullptr);
-        list->setFocus();
-        list->showPopup();
-        ASSERT_TRUE(WaitUntil([&] { return panel.m_cbPort.GetDroppedState() != FALSE; }));
+        QComboBox* list = OpenPortList(panel);
+        ASSERT_NE(list, nullptr) << "the port list did not open";
 
         panel.m_cbPort.SetCurSel(1);  // what an arrow key does in the open list
         SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
@@ -250,9 +270,7 @@ TEST_F(PanelPorts, MovesInTheOpenListPickNothingUntilItCloses) {
         EXPECT_NE(panel.m_cbPort.GetDroppedState(), FALSE) << "the list closed under the keys";
         EXPECT_TRUE(LineGetsFrames(Peer("P1")));
 
-        list->hidePopup();
-        ASSERT_TRUE(WaitUntil([&] { return panel.m_cbPort.GetDroppedState() == FALSE; }));
-        SendCommand(panel, IDC_PORT, CBN_CLOSEUP);
+        ASSERT_TRUE(ClosePortList(panel, *list)) << "the port list did not close";
         EXPECT_EQ(panel.m_strPortName.str(), "P3");
         EXPECT_EQ(CWnd::GetFocus(), panel.GetDlgItem(IDC_ENGINE_STATUS));
         EXPECT_TRUE(LineGetsFrames(Peer("P3")));
@@ -268,11 +286,8 @@ TEST_F(PanelPorts, AListReadWhileTheListIsOpenWaitsForItsClose) {
     Publish("P3");
     RunPanel([&](CTarvexDlg& panel) {
         ASSERT_TRUE(LineGetsFrames(Peer("P1")));
-        auto* list = qobject_cast<QComboBox*>(panel.m_cbPort.GetWidget());
-        ASSERT_NE(list, nullptr);
-        list->setFocus();
-        list->showPopup();
-        ASSERT_TRUE(WaitUntil([&] { return panel.m_cbPort.GetDroppedState() != FALSE; }));
+        QComboBox* list = OpenPortList(panel);
+        ASSERT_NE(list, nullptr) << "the port list did not open";
         panel.m_cbPort.SetCurSel(1);  // an arrow key in the open list: P3
         SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
 
@@ -283,9 +298,7 @@ TEST_F(PanelPorts, AListReadWhileTheListIsOpenWaitsForItsClose) {
             << "the open list was rebuilt";
         EXPECT_EQ(panel.m_cbPort.GetCurSel(), 1) << "the operator's move was undone";
 
-        list->hidePopup();
-        ASSERT_TRUE(WaitUntil([&] { return panel.m_cbPort.GetDroppedState() == FALSE; }));
-        SendCommand(panel, IDC_PORT, CBN_CLOSEUP);
+        ASSERT_TRUE(ClosePortList(panel, *list)) << "the port list did not close";
         EXPECT_EQ(panel.m_strPortName.str(), "P3");
         EXPECT_EQ(OwnEntries(panel), (std::vector<std::string>{"P1", "P2", "P3"}));
         EXPECT_EQ(PortListText(panel), "P3");
