@@ -26,13 +26,52 @@ void CommitFull(std::vector<Element>& storage, std::size_t capacity) {
 
 }  // namespace
 
+template <typename Element>
+TrendSeries::Ring<Element>::Ring(std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 1)) {
+    CommitFull(items_, capacity_);
+}
+
+template <typename Element>
+void TrendSeries::Ring<Element>::Push(const Element& element) {
+    if (items_.size() < capacity_) {
+        items_.push_back(element);
+        return;
+    }
+    items_[head_] = element;
+    head_ = (head_ + 1) % capacity_;
+    wrapped_ = true;
+}
+
+template <typename Element>
+typename TrendSeries::Ring<Element>::Range TrendSeries::Ring<Element>::Within(double msFrom,
+                                                                              double msTo) const {
+    const auto before = [](const Element& e, double ms) {
+        return static_cast<double>(e.msAndGap & ~kGapBit) < ms;
+    };
+    const auto after = [](double ms, const Element& e) {
+        return ms < static_cast<double>(e.msAndGap & ~kGapBit);
+    };
+    Range range{};
+    const Element* data = items_.data();
+    // The ring in time order is [head, end) then [0, head).
+    const Element* starts[2] = {data + head_, data};
+    const Element* ends[2] = {data + items_.size(), data + head_};
+    for (int i = 0; i < 2; ++i) {
+        range.first[i] = std::lower_bound(starts[i], ends[i], msFrom, before);
+        range.last[i] = std::upper_bound(range.first[i], ends[i], msTo, after);
+    }
+    return range;
+}
+
 TrendSeries::TrendSeries(double gapAfter, std::size_t fineCapacity, std::size_t coarseCapacity,
-                         double firstBucketWidth)
+                         double firstBucketWidth, std::size_t recentCapacity)
     : gapAfter_(gapAfter),
-      fineCapacity_(std::max<std::size_t>(fineCapacity, 1)),
       coarseCapacity_(std::max<std::size_t>(coarseCapacity, 2)),
-      bucketWidth_(firstBucketWidth > 0 ? firstBucketWidth : 1.0) {
-    CommitFull(fine_, fineCapacity_);
+      bucketWidth_(firstBucketWidth > 0 ? firstBucketWidth : 1.0),
+      fine_(fineCapacity),
+      recent_(recentCapacity),
+      keepsRecent_(recentCapacity > 0) {
     CommitFull(coarse_, coarseCapacity_ + 1);
 }
 
@@ -42,10 +81,15 @@ TrendPoint TrendSeries::PointOf(const FineSample& sample) const noexcept {
                       (sample.msAndGap & kGapBit) != 0};
 }
 
-TrendSeries::FineSample TrendSeries::SampleOf(double t, float value, bool gap) const noexcept {
-    const double ms =
-        std::clamp(std::round((t - firstTime_) * 1000.0), 0.0, static_cast<double>(kGapBit - 1));
-    return FineSample{static_cast<std::uint32_t>(ms) | (gap ? kGapBit : 0U), value};
+TrendPoint TrendSeries::PointOf(const RecentBucket& bucket) const noexcept {
+    const double ms = static_cast<double>(bucket.msAndGap & ~kGapBit);
+    return TrendPoint{firstTime_ + ms / 1000.0, bucket.lo, bucket.hi,
+                      (bucket.msAndGap & kGapBit) != 0};
+}
+
+std::uint32_t TrendSeries::MsOf(double t) const noexcept {
+    return static_cast<std::uint32_t>(
+        std::clamp(std::round((t - firstTime_) * 1000.0), 0.0, static_cast<double>(kGapBit - 1)));
 }
 
 void TrendSeries::Append(double t, float value) {
@@ -56,17 +100,29 @@ void TrendSeries::Append(double t, float value) {
         firstTime_ = t;
     }
     const bool gap = count_ == 0 || t - lastTime_ > gapAfter_;
-    const FineSample sample = SampleOf(t, value, gap);
-    if (fine_.size() < fineCapacity_) {
-        fine_.push_back(sample);
-    } else {
-        fine_[fineHead_] = sample;
-        fineHead_ = (fineHead_ + 1) % fineCapacity_;
+    const std::uint32_t ms = MsOf(t);
+    fine_.Push(FineSample{ms | (gap ? kGapBit : 0U), value});
+    if (keepsRecent_) {
+        AppendRecent(ms, value, gap);
     }
     AppendCoarse(TrendPoint{t, value, value, gap});
     ++count_;
     lastTime_ = t;
     lastValue_ = value;
+}
+
+// A sample joins the newest bucket when it falls in the same tenth of a
+// second and no gap comes before it; a gap starts a bucket of its own.
+void TrendSeries::AppendRecent(std::uint32_t ms, float value, bool gap) {
+    if (!recent_.Empty() && !gap) {
+        RecentBucket& newest = recent_.Newest();
+        if ((newest.msAndGap & ~kGapBit) / kRecentBucketMs == ms / kRecentBucketMs) {
+            newest.lo = std::min(newest.lo, value);
+            newest.hi = std::max(newest.hi, value);
+            return;
+        }
+    }
+    recent_.Push(RecentBucket{ms | (gap ? kGapBit : 0U), value, value});
 }
 
 void TrendSeries::AppendCoarse(const TrendPoint& sample) {
@@ -108,7 +164,7 @@ namespace {
 
 // The points of a time-ordered range with t0 <= t <= t1.
 template <typename It>
-std::pair<It, It> Within(It first, It last, double t0, double t1) {
+std::pair<It, It> PointsWithin(It first, It last, double t0, double t1) {
     const auto before = [](const TrendPoint& p, double t) { return p.t < t; };
     const auto after = [](double t, const TrendPoint& p) { return t < p.t; };
     const It from = std::lower_bound(first, last, t0, before);
@@ -124,42 +180,32 @@ void Absorb(TrendPoint& bucket, const TrendPoint& point) {
 
 }  // namespace
 
-// A stored time is rounded to the millisecond, so the bounds are widened by
-// half of one: a sample taken at exactly t1 stays in a window ending at t1.
-TrendSeries::FineRange TrendSeries::FineWithin(double t0, double t1) const {
-    const double msFrom = (t0 - firstTime_) * 1000.0 - 0.5;
-    const double msTo = (t1 - firstTime_) * 1000.0 + 0.5;
-    const auto before = [](const FineSample& s, double ms) {
-        return static_cast<double>(s.msAndGap & ~kGapBit) < ms;
-    };
-    const auto after = [](double ms, const FineSample& s) {
-        return ms < static_cast<double>(s.msAndGap & ~kGapBit);
-    };
-    FineRange range{};
-    const FineSample* data = fine_.data();
-    // The ring in time order is [head, end) then [0, head).
-    const FineSample* starts[2] = {data + fineHead_, data};
-    const FineSample* ends[2] = {data + fine_.size(), data + fineHead_};
-    for (int i = 0; i < 2; ++i) {
-        const FineSample* first = starts[i];
-        const FineSample* last = ends[i];
-        range.first[i] = std::lower_bound(first, last, msFrom, before);
-        range.last[i] = std::upper_bound(range.first[i], last, msTo, after);
-    }
-    return range;
+// Whether the ring still holds the series' samples from t0 on.
+template <typename Element>
+bool TrendSeries::Reaches(const Ring<Element>& ring, double t0) const noexcept {
+    return !ring.Empty() && (!ring.Wrapped() || PointOf(ring.Oldest()).t <= t0);
 }
 
-// `count` buckets of equal width over t0..t1 made from the samples, each at
-// the time of its first sample with their lowest and highest value.
-std::vector<TrendPoint> TrendSeries::Buckets(const FineRange& range, double t0, double t1,
-                                             std::size_t count) const {
+// A stored time is rounded to the millisecond, so the bounds are widened by
+// half of one: a sample taken at exactly t1 stays in a window ending at t1.
+template <typename Element>
+typename TrendSeries::Ring<Element>::Range TrendSeries::Within(const Ring<Element>& ring, double t0,
+                                                               double t1) const {
+    return ring.Within((t0 - firstTime_) * 1000.0 - 0.5, (t1 - firstTime_) * 1000.0 + 0.5);
+}
+
+// `count` buckets of equal width over t0..t1 made from the ring's elements,
+// each at the time of its first element with their lowest and highest value.
+template <typename Element>
+std::vector<TrendPoint> TrendSeries::Buckets(const typename Ring<Element>::Range& range, double t0,
+                                             double t1, std::size_t count) const {
     std::vector<TrendPoint> out;
     out.reserve(count);
     const double perSecond = static_cast<double>(count) / (t1 - t0);
     std::size_t current = 0;
     for (int part = 0; part < 2; ++part) {
-        for (const FineSample* s = range.first[part]; s != range.last[part]; ++s) {
-            const TrendPoint point = PointOf(*s);
+        for (const Element* e = range.first[part]; e != range.last[part]; ++e) {
+            const TrendPoint point = PointOf(*e);
             const double index = std::clamp(std::floor((point.t - t0) * perSecond), 0.0,
                                             static_cast<double>(count - 1));
             const auto bucket = static_cast<std::size_t>(index);
@@ -176,38 +222,48 @@ std::vector<TrendPoint> TrendSeries::Buckets(const FineRange& range, double t0, 
     return out;
 }
 
-std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t columns) const {
+template <typename Element>
+std::vector<TrendPoint> TrendSeries::PointsOf(const typename Ring<Element>::Range& range) const {
     std::vector<TrendPoint> out;
-    if (fine_.empty()) {
-        return out;
-    }
-    const TrendPoint oldestFine = PointOf(fine_[fineHead_]);
-    const bool fineReaches = count_ == fine_.size() || oldestFine.t <= t0;
-    const auto [coarseFrom, coarseTo] = Within(coarse_.begin(), coarse_.end(), t0, t1);
-    const auto coarseCount = static_cast<std::size_t>(coarseTo - coarseFrom);
-    if (fineReaches) {
-        const FineRange range = FineWithin(t0, t1);
-        const bool dense = columns > 0 && range.Size() > 8 * columns && t1 > t0;
-        if (dense && coarseCount < 2 * columns) {
-            return Buckets(range, t0, t1, 2 * columns);
-        }
-        if (!dense) {
-            out.reserve(range.Size());
-            for (int part = 0; part < 2; ++part) {
-                for (const FineSample* s = range.first[part]; s != range.last[part]; ++s) {
-                    out.push_back(PointOf(*s));
-                }
-            }
-            return out;
+    out.reserve(range.Size());
+    for (int part = 0; part < 2; ++part) {
+        for (const Element* e = range.first[part]; e != range.last[part]; ++e) {
+            out.push_back(PointOf(*e));
         }
     }
-    out.assign(coarseFrom, coarseTo);
     return out;
+}
+
+std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t columns) const {
+    if (count_ == 0) {
+        return {};
+    }
+    const auto [coarseFrom, coarseTo] = PointsWithin(coarse_.begin(), coarse_.end(), t0, t1);
+    const auto coarseCount = static_cast<std::size_t>(coarseTo - coarseFrom);
+    const bool coarseIsEnough = columns > 0 && coarseCount >= 2 * columns;
+    if (Reaches(fine_, t0)) {
+        const auto range = Within(fine_, t0, t1);
+        const bool dense = columns > 0 && range.Size() > 8 * columns && t1 > t0;
+        if (!dense) {
+            return PointsOf<FineSample>(range);
+        }
+        if (!coarseIsEnough) {
+            return Buckets<FineSample>(range, t0, t1, 2 * columns);
+        }
+    } else if (keepsRecent_ && Reaches(recent_, t0) && !coarseIsEnough) {
+        const auto range = Within(recent_, t0, t1);
+        if (columns > 0 && range.Size() > 2 * columns && t1 > t0) {
+            return Buckets<RecentBucket>(range, t0, t1, 2 * columns);
+        }
+        return PointsOf<RecentBucket>(range);
+    }
+    return {coarseFrom, coarseTo};
 }
 
 // ---- TrendHistory ------------------------------------------------------------------
 
-TrendHistory::TrendHistory(double gapAfter, std::size_t fineCapacity, std::size_t markCapacity)
+TrendHistory::TrendHistory(double gapAfter, std::size_t fineCapacity, std::size_t markCapacity,
+                           std::size_t recentCapacity)
     : markCapacity_(std::max<std::size_t>(markCapacity, 1)) {
     // A live history's marks are bounded and allocated at once; a recorded
     // run's, bounded by its rows, start there and grow with its changes.
@@ -218,8 +274,8 @@ TrendHistory::TrendHistory(double gapAfter, std::size_t fineCapacity, std::size_
         // The commanded throttle is the panel's own: it is known between
         // frames too, so it has no gaps.
         const bool own = i == static_cast<std::size_t>(TrendCurve::ThrottleCommanded);
-        series_.emplace_back(own ? std::numeric_limits<double>::infinity() : gapAfter,
-                             fineCapacity);
+        series_.emplace_back(own ? std::numeric_limits<double>::infinity() : gapAfter, fineCapacity,
+                             TrendSeries::kDefaultCoarseCapacity, 0.5, recentCapacity);
     }
 }
 

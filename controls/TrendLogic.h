@@ -27,22 +27,27 @@ struct TrendPoint {
     bool breakBefore = false;
 };
 
-// The latest samples one by one, and the whole run as buckets of the lowest
-// and highest value. Memory stays bounded however long the run: the fine
-// ring keeps at most fineCapacity samples (the oldest go), and the coarse
-// buckets are merged in pairs, doubling their width, whenever there would be
-// more than coarseCapacity of them. Both are allocated once, at their full
-// size, and written through once there, so a long run's resident memory
-// stays flat from its start. A sample is kept as the wire gives
-// it: its time in milliseconds from the series' first sample and its value,
-// 8 bytes.
+// A curve's history at three resolutions, each bounded: the latest samples
+// one by one (the fine ring); the minutes before as buckets of a tenth of a
+// second holding their lowest and highest value (the recent ring, where the
+// panel asks for one); and the whole run as buckets whose width doubles,
+// pairs merged, whenever there would be more than coarseCapacity of them.
+// The oldest samples and recent buckets go once their ring is full. The
+// recent ring keeps a ten-minute window sharp at 100 frames a second from a
+// tenth of the memory its samples would take: such a window is drawn as the
+// lowest and highest value of each pixel column anyway. All three are
+// allocated once, at their full size, and written through once there, so a
+// long run's resident memory stays flat from its start. A sample is kept as
+// the wire gives it: its time in milliseconds from the series' first sample
+// and its value, 8 bytes.
 class TrendSeries {
   public:
     // gapAfter: samples further apart than this (seconds) are not joined.
+    // recentCapacity 0: no recent ring (a recorded run keeps every sample).
     explicit TrendSeries(double gapAfter = std::numeric_limits<double>::infinity(),
                          std::size_t fineCapacity = kDefaultFineCapacity,
                          std::size_t coarseCapacity = kDefaultCoarseCapacity,
-                         double firstBucketWidth = 0.5);
+                         double firstBucketWidth = 0.5, std::size_t recentCapacity = 0);
 
     // Samples come in time order; one older than the last is taken at the
     // last one's time.
@@ -52,53 +57,98 @@ class TrendSeries {
     [[nodiscard]] float LastValue() const noexcept { return lastValue_; }
     [[nodiscard]] double LastTime() const noexcept { return lastTime_; }
     [[nodiscard]] double FirstTime() const noexcept { return firstTime_; }
-    [[nodiscard]] std::size_t FineSize() const noexcept { return fine_.size(); }
+    [[nodiscard]] std::size_t FineSize() const noexcept { return fine_.Size(); }
+    [[nodiscard]] std::size_t RecentSize() const noexcept { return recent_.Size(); }
     [[nodiscard]] std::size_t CoarseSize() const noexcept { return coarse_.size(); }
     [[nodiscard]] double BucketWidth() const noexcept { return bucketWidth_; }
 
     // The points with t0 <= t <= t1 in time order: single samples when the
-    // fine ring still reaches back to t0, else the coarse buckets. For a
-    // chart `columns` pixels wide (0: not known), a window with more than 8
-    // samples a column comes as buckets of the lowest and highest value: the
-    // coarse ones when there are at least 2 a column, else 2 a column made
-    // from the samples, so a paint plans a few thousand points at any zoom.
+    // fine ring still reaches back to t0, else the recent buckets when that
+    // ring does, else the coarse ones. For a chart `columns` pixels wide (0:
+    // not known), a window with more than 8 samples a column comes as
+    // buckets of the lowest and highest value: the coarse ones when there are
+    // at least 2 a column, else 2 a column made from the samples (or from the
+    // recent buckets), so a paint plans a few thousand points at any zoom.
     [[nodiscard]] std::vector<TrendPoint> Points(double t0, double t1,
                                                  std::size_t columns = 0) const;
 
-    static constexpr std::size_t kDefaultFineCapacity = 65536;  // over 10 min at 100/s
+    static constexpr std::size_t kDefaultFineCapacity = 16384;   // over 2 min at 100/s
+    static constexpr std::size_t kDefaultRecentCapacity = 8192;  // over 13 min
+    static constexpr std::uint32_t kRecentBucketMs = 100;
     static constexpr std::size_t kDefaultCoarseCapacity = 4096;
 
   private:
-    // A sample as stored: bit 31 of msAndGap marks a gap before it, the rest
-    // is its time in milliseconds after firstTime_ (24 days at most).
+    // Bit 31 of msAndGap marks a gap before a sample or bucket; the rest is
+    // its time in milliseconds after firstTime_ (24 days at most).
+    static constexpr std::uint32_t kGapBit = 0x8000'0000U;
     struct FineSample {
         std::uint32_t msAndGap = 0;
         float value = 0;
     };
-    static constexpr std::uint32_t kGapBit = 0x8000'0000U;
+    // A tenth of a second's samples, at the time of its first.
+    struct RecentBucket {
+        std::uint32_t msAndGap = 0;
+        float lo = 0;
+        float hi = 0;
+    };
+
+    // A ring of time-ordered elements, allocated at its capacity when made.
+    template <typename Element>
+    class Ring {
+      public:
+        explicit Ring(std::size_t capacity);
+        void Push(const Element& element);
+        [[nodiscard]] bool Empty() const noexcept { return items_.empty(); }
+        [[nodiscard]] std::size_t Size() const noexcept { return items_.size(); }
+        // Whether an element was ever pushed out: the ring no longer reaches
+        // back to the series' start.
+        [[nodiscard]] bool Wrapped() const noexcept { return wrapped_; }
+        [[nodiscard]] const Element& Oldest() const noexcept { return items_[head_]; }
+        [[nodiscard]] Element& Newest() noexcept {
+            return items_[(head_ + items_.size() - 1) % items_.size()];
+        }
+        // The elements whose milliseconds lie in [msFrom, msTo], as two
+        // time-ordered ranges.
+        struct Range {
+            const Element* first[2];
+            const Element* last[2];
+            [[nodiscard]] std::size_t Size() const noexcept {
+                return static_cast<std::size_t>((last[0] - first[0]) + (last[1] - first[1]));
+            }
+        };
+        [[nodiscard]] Range Within(double msFrom, double msTo) const;
+
+      private:
+        std::size_t capacity_;
+        std::vector<Element> items_;  // once full, head_ is the oldest
+        std::size_t head_ = 0;
+        bool wrapped_ = false;
+    };
 
     [[nodiscard]] TrendPoint PointOf(const FineSample& sample) const noexcept;
-    [[nodiscard]] FineSample SampleOf(double t, float value, bool gap) const noexcept;
-    // The ring's samples with t0 <= t <= t1, as two time-ordered ranges.
-    struct FineRange {
-        const FineSample* first[2];
-        const FineSample* last[2];
-        [[nodiscard]] std::size_t Size() const noexcept {
-            return static_cast<std::size_t>((last[0] - first[0]) + (last[1] - first[1]));
-        }
-    };
-    [[nodiscard]] FineRange FineWithin(double t0, double t1) const;
-    [[nodiscard]] std::vector<TrendPoint> Buckets(const FineRange& range, double t0, double t1,
-                                                  std::size_t count) const;
+    [[nodiscard]] TrendPoint PointOf(const RecentBucket& bucket) const noexcept;
+    [[nodiscard]] std::uint32_t MsOf(double t) const noexcept;
+    template <typename Element>
+    [[nodiscard]] bool Reaches(const Ring<Element>& ring, double t0) const noexcept;
+    template <typename Element>
+    [[nodiscard]] typename Ring<Element>::Range Within(const Ring<Element>& ring, double t0,
+                                                       double t1) const;
+    template <typename Element>
+    [[nodiscard]] std::vector<TrendPoint> Buckets(const typename Ring<Element>::Range& range,
+                                                  double t0, double t1, std::size_t count) const;
+    template <typename Element>
+    [[nodiscard]] std::vector<TrendPoint> PointsOf(
+        const typename Ring<Element>::Range& range) const;
+    void AppendRecent(std::uint32_t ms, float value, bool gap);
     void AppendCoarse(const TrendPoint& sample);
     void MergeCoarsePairs();
 
     double gapAfter_;
-    std::size_t fineCapacity_;
     std::size_t coarseCapacity_;
     double bucketWidth_;
-    std::vector<FineSample> fine_;  // a ring once full; fineHead_ is the oldest
-    std::size_t fineHead_ = 0;
+    Ring<FineSample> fine_;
+    Ring<RecentBucket> recent_;
+    bool keepsRecent_;
     std::vector<TrendPoint> coarse_;
     std::size_t count_ = 0;
     double firstTime_ = 0;
@@ -146,10 +196,11 @@ class TrendHistory {
     // gapAfter: telemetry further apart than this (seconds) shows as a gap.
     // A live history keeps the defaults (bounded memory however long the
     // run); a recorded run, whose length is known, keeps every sample and
-    // every change.
+    // every change, and needs no recent ring (recentCapacity 0).
     explicit TrendHistory(double gapAfter,
                           std::size_t fineCapacity = TrendSeries::kDefaultFineCapacity,
-                          std::size_t markCapacity = kMarkCapacity);
+                          std::size_t markCapacity = kMarkCapacity,
+                          std::size_t recentCapacity = TrendSeries::kDefaultRecentCapacity);
 
     void AppendFrame(double t, const TrendFrame& frame);
     // The commanded throttle changed between frames.

@@ -67,9 +67,10 @@ std::optional<record::ReadError> AddBatch(RecordedRun& run, std::string_view tex
 
 }  // namespace
 
+// Every row's sample and every change are kept, so no recent ring is needed.
 RecordedRun::RecordedRun(std::size_t rowCount)
     : history(kGapAfterSeconds, std::max<std::size_t>(rowCount, 1),
-              std::max<std::size_t>(rowCount, 1)) {}
+              std::max<std::size_t>(rowCount, 1), /*recentCapacity=*/0) {}
 
 std::optional<std::int64_t> RecordedRun::UtcOffsetMsAt(double t) const {
     if (utcSteps.empty()) {

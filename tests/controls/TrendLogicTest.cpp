@@ -221,6 +221,74 @@ TEST(TrendSeries, BucketsMadeFromSamplesKeepAGapAndStayInTimeOrder) {
     EXPECT_EQ(points.back().hi, 99.0F);
 }
 
+// A live history at 100 frames a second for 20 minutes: the fine ring holds
+// the last 2.7 min, the recent ring the last 13.6 min as tenths of a second.
+class LiveSeriesAt100PerSecond : public ::testing::Test {
+  protected:
+    static constexpr double kEnd = 1200.0;
+    // A spike of 5000 at 700.03 s (in the recent ring's reach only) among
+    // values climbing 0..99 each second, and 3 s lost from 800 s.
+    static float ValueAt(int i) { return i == 70003 ? 5000.0F : static_cast<float>(i % 100); }
+    void SetUp() override {
+        for (int i = 0; i < static_cast<int>(kEnd * 100); ++i) {
+            if (i >= 80000 && i < 80300) {
+                continue;
+            }
+            series.Append(i * 0.01, ValueAt(i));
+        }
+    }
+    TrendSeries series{2.0, TrendSeries::kDefaultFineCapacity, TrendSeries::kDefaultCoarseCapacity,
+                       0.5, TrendSeries::kDefaultRecentCapacity};
+};
+
+TEST_F(LiveSeriesAt100PerSecond, StaysWithinItsRings) {
+    EXPECT_EQ(series.FineSize(), TrendSeries::kDefaultFineCapacity);
+    EXPECT_EQ(series.RecentSize(), TrendSeries::kDefaultRecentCapacity);
+}
+
+TEST_F(LiveSeriesAt100PerSecond, TenMinutesComeAsTwoBucketsAColumnFromTheRecentRing) {
+    // 1900 columns over the last 10 minutes: 3800 buckets of 0.158 s, more
+    // than the coarse level has there (600 s of 0.5 s buckets), made from
+    // the tenths; the 18 that lie wholly in the lost 3 s stay empty.
+    const std::vector<TrendPoint> points = series.Points(kEnd - 600, kEnd, 1900);
+    ASSERT_EQ(points.size(), 3800u - 18u);
+    double lo = 0;
+    double hi = 0;
+    ASSERT_TRUE(ValueRange(points, lo, hi));
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, 5000.0) << "the spike survives";
+    std::vector<double> gapsAt;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        ASSERT_LT(points[i - 1].t, points[i].t);
+        if (points[i].breakBefore) {
+            gapsAt.push_back(points[i].t);
+        }
+    }
+    ASSERT_EQ(gapsAt.size(), 1u) << "the lost 3 s stay one gap";
+    EXPECT_NEAR(gapsAt.front(), 803.0, 0.16);
+}
+
+TEST_F(LiveSeriesAt100PerSecond, AZoomBeyondTheSamplesShowsEachTenthOfASecond) {
+    // One second around the spike, 8 minutes back: beyond the samples, in
+    // the recent ring. Each point is a tenth of a second's lowest and highest.
+    const std::vector<TrendPoint> points = series.Points(700.0, 700.95, 800);
+    ASSERT_EQ(points.size(), 10u);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_NEAR(points[i].t, 700.0 + 0.1 * static_cast<double>(i), 1e-6);
+        EXPECT_EQ(points[i].lo, static_cast<float>(10 * i));
+        EXPECT_EQ(points[i].hi, i == 0 ? 5000.0F : static_cast<float>(10 * i + 9));
+    }
+    // Within the fine ring's reach the same zoom gives the samples.
+    EXPECT_EQ(series.Points(kEnd - 1.0, kEnd - 0.005, 800).size(), 100u);
+}
+
+TEST_F(LiveSeriesAt100PerSecond, BeyondTheRecentRingTheCoarseBucketsServe) {
+    const std::vector<TrendPoint> points = series.Points(100.0, 109.9, 800);
+    ASSERT_EQ(points.size(), 20u) << "0.5 s buckets";
+    EXPECT_EQ(points.front().lo, 0.0F);
+    EXPECT_EQ(points.front().hi, 49.0F);
+}
+
 // ---- Spans, scales, ticks --------------------------------------------------------------
 
 TEST(TrendSpans, WindowsEndNowAndTheWholeRunStartsAtTheFirstFrame) {
