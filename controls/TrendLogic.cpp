@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
 #include <utility>
 
 namespace tarvex::controls {
@@ -43,32 +44,38 @@ void TrendSeries::Ring<Element>::Push(const Element& element) {
     wrapped_ = true;
 }
 
+// The elements of [first, last), in time order, whose milliseconds (the
+// bits of msAndGap below the gap bit) lie in [msFrom, msTo].
 template <typename Element>
-typename TrendSeries::Ring<Element>::Range TrendSeries::Ring<Element>::Within(double msFrom,
-                                                                              double msTo) const {
-    const auto before = [](const Element& e, double ms) {
-        return static_cast<double>(e.msAndGap & ~kGapBit) < ms;
-    };
-    const auto after = [](double ms, const Element& e) {
-        return ms < static_cast<double>(e.msAndGap & ~kGapBit);
-    };
-    Range range{};
+std::pair<const Element*, const Element*> MsWithin(const Element* first, const Element* last,
+                                                   double msFrom, double msTo) {
+    constexpr std::uint32_t kMsBits = 0x7FFF'FFFFU;
+    const auto msOf = [](const Element& e) { return static_cast<double>(e.msAndGap & kMsBits); };
+    const auto before = [&](const Element& e, double ms) { return msOf(e) < ms; };
+    const auto after = [&](double ms, const Element& e) { return ms < msOf(e); };
+    const Element* from = std::lower_bound(first, last, msFrom, before);
+    return {from, std::upper_bound(from, last, msTo, after)};
+}
+
+template <typename Element>
+TrendSeries::Runs<Element> TrendSeries::Ring<Element>::Within(double msFrom, double msTo) const {
+    Runs<Element> runs{};
     const Element* data = items_.data();
     // The ring in time order is [head, end) then [0, head).
     const Element* starts[2] = {data + head_, data};
     const Element* ends[2] = {data + items_.size(), data + head_};
     for (int i = 0; i < 2; ++i) {
-        range.first[i] = std::lower_bound(starts[i], ends[i], msFrom, before);
-        range.last[i] = std::upper_bound(range.first[i], ends[i], msTo, after);
+        std::tie(runs.first[i], runs.last[i]) = MsWithin(starts[i], ends[i], msFrom, msTo);
     }
-    return range;
+    return runs;
 }
 
 TrendSeries::TrendSeries(double gapAfter, std::size_t fineCapacity, std::size_t coarseCapacity,
                          double firstBucketWidth, std::size_t recentCapacity)
     : gapAfter_(gapAfter),
       coarseCapacity_(std::max<std::size_t>(coarseCapacity, 2)),
-      bucketWidth_(firstBucketWidth > 0 ? firstBucketWidth : 1.0),
+      coarseWidthMs_(static_cast<std::uint64_t>(
+          std::max(1.0, std::round((firstBucketWidth > 0 ? firstBucketWidth : 1.0) * 1000.0)))),
       fine_(fineCapacity),
       recent_(recentCapacity),
       keepsRecent_(recentCapacity > 0) {
@@ -81,7 +88,7 @@ TrendPoint TrendSeries::PointOf(const FineSample& sample) const noexcept {
                       (sample.msAndGap & kGapBit) != 0};
 }
 
-TrendPoint TrendSeries::PointOf(const RecentBucket& bucket) const noexcept {
+TrendPoint TrendSeries::PointOf(const Bucket& bucket) const noexcept {
     const double ms = static_cast<double>(bucket.msAndGap & ~kGapBit);
     return TrendPoint{firstTime_ + ms / 1000.0, bucket.lo, bucket.hi,
                       (bucket.msAndGap & kGapBit) != 0};
@@ -105,7 +112,7 @@ void TrendSeries::Append(double t, float value) {
     if (keepsRecent_) {
         AppendRecent(ms, value, gap);
     }
-    AppendCoarse(TrendPoint{t, value, value, gap});
+    AppendCoarse(ms, value, gap);
     ++count_;
     lastTime_ = t;
     lastValue_ = value;
@@ -115,25 +122,25 @@ void TrendSeries::Append(double t, float value) {
 // second and no gap comes before it; a gap starts a bucket of its own.
 void TrendSeries::AppendRecent(std::uint32_t ms, float value, bool gap) {
     if (!recent_.Empty() && !gap) {
-        RecentBucket& newest = recent_.Newest();
+        Bucket& newest = recent_.Newest();
         if ((newest.msAndGap & ~kGapBit) / kRecentBucketMs == ms / kRecentBucketMs) {
             newest.lo = std::min(newest.lo, value);
             newest.hi = std::max(newest.hi, value);
             return;
         }
     }
-    recent_.Push(RecentBucket{ms | (gap ? kGapBit : 0U), value, value});
+    recent_.Push(Bucket{ms | (gap ? kGapBit : 0U), value, value});
 }
 
-void TrendSeries::AppendCoarse(const TrendPoint& sample) {
-    if (!coarse_.empty() && !sample.breakBefore &&
-        std::floor(coarse_.back().t / bucketWidth_) == std::floor(sample.t / bucketWidth_)) {
-        TrendPoint& bucket = coarse_.back();
-        bucket.lo = std::min(bucket.lo, sample.lo);
-        bucket.hi = std::max(bucket.hi, sample.hi);
+void TrendSeries::AppendCoarse(std::uint32_t ms, float value, bool gap) {
+    if (!coarse_.empty() && !gap &&
+        (coarse_.back().msAndGap & ~kGapBit) / coarseWidthMs_ == ms / coarseWidthMs_) {
+        Bucket& bucket = coarse_.back();
+        bucket.lo = std::min(bucket.lo, value);
+        bucket.hi = std::max(bucket.hi, value);
         return;
     }
-    coarse_.push_back(sample);
+    coarse_.push_back(Bucket{ms | (gap ? kGapBit : 0U), value, value});
     if (coarse_.size() > coarseCapacity_) {
         MergeCoarsePairs();
     }
@@ -143,33 +150,26 @@ void TrendSeries::AppendCoarse(const TrendPoint& sample) {
 // place. A gap inside a merged bucket becomes a gap before it, so that a lost
 // stretch of telemetry stays visible however far the run is compressed.
 void TrendSeries::MergeCoarsePairs() {
-    bucketWidth_ *= 2;
+    coarseWidthMs_ *= 2;
+    const auto widthIndex = [&](const Bucket& b) {
+        return (b.msAndGap & ~kGapBit) / coarseWidthMs_;
+    };
     std::size_t kept = 0;
     for (std::size_t i = 0; i < coarse_.size(); ++i) {
-        const TrendPoint point = coarse_[i];
-        if (kept > 0 &&
-            std::floor(coarse_[kept - 1].t / bucketWidth_) == std::floor(point.t / bucketWidth_)) {
-            TrendPoint& bucket = coarse_[kept - 1];
-            bucket.lo = std::min(bucket.lo, point.lo);
-            bucket.hi = std::max(bucket.hi, point.hi);
-            bucket.breakBefore = bucket.breakBefore || point.breakBefore;
+        const Bucket next = coarse_[i];
+        if (kept > 0 && widthIndex(coarse_[kept - 1]) == widthIndex(next)) {
+            Bucket& bucket = coarse_[kept - 1];
+            bucket.lo = std::min(bucket.lo, next.lo);
+            bucket.hi = std::max(bucket.hi, next.hi);
+            bucket.msAndGap |= next.msAndGap & kGapBit;
         } else {
-            coarse_[kept++] = point;
+            coarse_[kept++] = next;
         }
     }
     coarse_.resize(kept);
 }
 
 namespace {
-
-// The points of a time-ordered range with t0 <= t <= t1.
-template <typename It>
-std::pair<It, It> PointsWithin(It first, It last, double t0, double t1) {
-    const auto before = [](const TrendPoint& p, double t) { return p.t < t; };
-    const auto after = [](double t, const TrendPoint& p) { return t < p.t; };
-    const It from = std::lower_bound(first, last, t0, before);
-    return {from, std::upper_bound(from, last, t1, after)};
-}
 
 // Widens a bucket by one more point.
 void Absorb(TrendPoint& bucket, const TrendPoint& point) {
@@ -188,17 +188,33 @@ bool TrendSeries::Reaches(const Ring<Element>& ring, double t0) const noexcept {
 
 // A stored time is rounded to the millisecond, so the bounds are widened by
 // half of one: a sample taken at exactly t1 stays in a window ending at t1.
+double TrendSeries::MsFrom(double t0) const noexcept {
+    return (t0 - firstTime_) * 1000.0 - 0.5;
+}
+
+double TrendSeries::MsTo(double t1) const noexcept {
+    return (t1 - firstTime_) * 1000.0 + 0.5;
+}
+
 template <typename Element>
-typename TrendSeries::Ring<Element>::Range TrendSeries::Within(const Ring<Element>& ring, double t0,
-                                                               double t1) const {
-    return ring.Within((t0 - firstTime_) * 1000.0 - 0.5, (t1 - firstTime_) * 1000.0 + 0.5);
+TrendSeries::Runs<Element> TrendSeries::Within(const Ring<Element>& ring, double t0,
+                                               double t1) const {
+    return ring.Within(MsFrom(t0), MsTo(t1));
+}
+
+TrendSeries::Runs<TrendSeries::Bucket> TrendSeries::CoarseWithin(double t0, double t1) const {
+    Runs<Bucket> runs{};
+    std::tie(runs.first[0], runs.last[0]) =
+        MsWithin(coarse_.data(), coarse_.data() + coarse_.size(), MsFrom(t0), MsTo(t1));
+    runs.first[1] = runs.last[1] = runs.last[0];
+    return runs;
 }
 
 // `count` buckets of equal width over t0..t1 made from the ring's elements,
 // each at the time of its first element with their lowest and highest value.
 template <typename Element>
-std::vector<TrendPoint> TrendSeries::Buckets(const typename Ring<Element>::Range& range, double t0,
-                                             double t1, std::size_t count) const {
+std::vector<TrendPoint> TrendSeries::Buckets(const Runs<Element>& range, double t0, double t1,
+                                             std::size_t count) const {
     std::vector<TrendPoint> out;
     out.reserve(count);
     const double perSecond = static_cast<double>(count) / (t1 - t0);
@@ -223,7 +239,7 @@ std::vector<TrendPoint> TrendSeries::Buckets(const typename Ring<Element>::Range
 }
 
 template <typename Element>
-std::vector<TrendPoint> TrendSeries::PointsOf(const typename Ring<Element>::Range& range) const {
+std::vector<TrendPoint> TrendSeries::PointsOf(const Runs<Element>& range) const {
     std::vector<TrendPoint> out;
     out.reserve(range.Size());
     for (int part = 0; part < 2; ++part) {
@@ -238,26 +254,25 @@ std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t co
     if (count_ == 0) {
         return {};
     }
-    const auto [coarseFrom, coarseTo] = PointsWithin(coarse_.begin(), coarse_.end(), t0, t1);
-    const auto coarseCount = static_cast<std::size_t>(coarseTo - coarseFrom);
-    const bool coarseIsEnough = columns > 0 && coarseCount >= 2 * columns;
+    const Runs<Bucket> coarse = CoarseWithin(t0, t1);
+    const bool coarseIsEnough = columns > 0 && coarse.Size() >= 2 * columns;
     if (Reaches(fine_, t0)) {
         const auto range = Within(fine_, t0, t1);
         const bool dense = columns > 0 && range.Size() > 8 * columns && t1 > t0;
         if (!dense) {
-            return PointsOf<FineSample>(range);
+            return PointsOf(range);
         }
         if (!coarseIsEnough) {
-            return Buckets<FineSample>(range, t0, t1, 2 * columns);
+            return Buckets(range, t0, t1, 2 * columns);
         }
     } else if (keepsRecent_ && Reaches(recent_, t0) && !coarseIsEnough) {
         const auto range = Within(recent_, t0, t1);
         if (columns > 0 && range.Size() > 2 * columns && t1 > t0) {
-            return Buckets<RecentBucket>(range, t0, t1, 2 * columns);
+            return Buckets(range, t0, t1, 2 * columns);
         }
-        return PointsOf<RecentBucket>(range);
+        return PointsOf(range);
     }
-    return {coarseFrom, coarseTo};
+    return PointsOf(coarse);
 }
 
 // ---- TrendHistory ------------------------------------------------------------------

@@ -33,13 +33,13 @@ struct TrendPoint {
 // panel asks for one); and the whole run as buckets whose width doubles,
 // pairs merged, whenever there would be more than coarseCapacity of them.
 // The oldest samples and recent buckets go once their ring is full. The
-// recent ring keeps a ten-minute window sharp at 100 frames a second from a
-// tenth of the memory its samples would take: such a window is drawn as the
-// lowest and highest value of each pixel column anyway. All three are
+// recent ring keeps a ten-minute window sharp at 100 frames a second in a
+// seventh of the memory its samples would take: such a window is drawn as
+// the lowest and highest value of each pixel column anyway. All three are
 // allocated once, at their full size, and written through once there, so a
-// long run's resident memory stays flat from its start. A sample is kept as
-// the wire gives it: its time in milliseconds from the series' first sample
-// and its value, 8 bytes.
+// long run's resident memory stays flat from its start. Times are kept in
+// milliseconds from the series' first sample (the buckets' widths count from
+// it too): a sample takes 8 bytes, a bucket 12.
 class TrendSeries {
   public:
     // gapAfter: samples further apart than this (seconds) are not joined.
@@ -60,7 +60,9 @@ class TrendSeries {
     [[nodiscard]] std::size_t FineSize() const noexcept { return fine_.Size(); }
     [[nodiscard]] std::size_t RecentSize() const noexcept { return recent_.Size(); }
     [[nodiscard]] std::size_t CoarseSize() const noexcept { return coarse_.size(); }
-    [[nodiscard]] double BucketWidth() const noexcept { return bucketWidth_; }
+    [[nodiscard]] double BucketWidth() const noexcept {
+        return static_cast<double>(coarseWidthMs_) / 1000.0;
+    }
 
     // The points with t0 <= t <= t1 in time order: single samples when the
     // fine ring still reaches back to t0, else the recent buckets when that
@@ -85,11 +87,24 @@ class TrendSeries {
         std::uint32_t msAndGap = 0;
         float value = 0;
     };
-    // A tenth of a second's samples, at the time of its first.
-    struct RecentBucket {
+    // The lowest and highest value of the samples from its time on: a tenth
+    // of a second's in the recent ring, a coarse bucket's width's in the
+    // whole run's. At the time of its first sample; 12 bytes.
+    struct Bucket {
         std::uint32_t msAndGap = 0;
         float lo = 0;
         float hi = 0;
+    };
+
+    // Elements of a time-ordered store as two ranges in time order (a ring
+    // wraps once; the whole run's buckets are one range).
+    template <typename Element>
+    struct Runs {
+        const Element* first[2];
+        const Element* last[2];
+        [[nodiscard]] std::size_t Size() const noexcept {
+            return static_cast<std::size_t>((last[0] - first[0]) + (last[1] - first[1]));
+        }
     };
 
     // A ring of time-ordered elements, allocated at its capacity when made.
@@ -107,16 +122,8 @@ class TrendSeries {
         [[nodiscard]] Element& Newest() noexcept {
             return items_[(head_ + items_.size() - 1) % items_.size()];
         }
-        // The elements whose milliseconds lie in [msFrom, msTo], as two
-        // time-ordered ranges.
-        struct Range {
-            const Element* first[2];
-            const Element* last[2];
-            [[nodiscard]] std::size_t Size() const noexcept {
-                return static_cast<std::size_t>((last[0] - first[0]) + (last[1] - first[1]));
-            }
-        };
-        [[nodiscard]] Range Within(double msFrom, double msTo) const;
+        // The elements whose milliseconds lie in [msFrom, msTo].
+        [[nodiscard]] Runs<Element> Within(double msFrom, double msTo) const;
 
       private:
         std::size_t capacity_;
@@ -126,30 +133,31 @@ class TrendSeries {
     };
 
     [[nodiscard]] TrendPoint PointOf(const FineSample& sample) const noexcept;
-    [[nodiscard]] TrendPoint PointOf(const RecentBucket& bucket) const noexcept;
+    [[nodiscard]] TrendPoint PointOf(const Bucket& bucket) const noexcept;
     [[nodiscard]] std::uint32_t MsOf(double t) const noexcept;
     template <typename Element>
     [[nodiscard]] bool Reaches(const Ring<Element>& ring, double t0) const noexcept;
+    [[nodiscard]] double MsFrom(double t0) const noexcept;
+    [[nodiscard]] double MsTo(double t1) const noexcept;
     template <typename Element>
-    [[nodiscard]] typename Ring<Element>::Range Within(const Ring<Element>& ring, double t0,
-                                                       double t1) const;
+    [[nodiscard]] Runs<Element> Within(const Ring<Element>& ring, double t0, double t1) const;
+    [[nodiscard]] Runs<Bucket> CoarseWithin(double t0, double t1) const;
     template <typename Element>
-    [[nodiscard]] std::vector<TrendPoint> Buckets(const typename Ring<Element>::Range& range,
-                                                  double t0, double t1, std::size_t count) const;
+    [[nodiscard]] std::vector<TrendPoint> Buckets(const Runs<Element>& runs, double t0, double t1,
+                                                  std::size_t count) const;
     template <typename Element>
-    [[nodiscard]] std::vector<TrendPoint> PointsOf(
-        const typename Ring<Element>::Range& range) const;
+    [[nodiscard]] std::vector<TrendPoint> PointsOf(const Runs<Element>& runs) const;
     void AppendRecent(std::uint32_t ms, float value, bool gap);
-    void AppendCoarse(const TrendPoint& sample);
+    void AppendCoarse(std::uint32_t ms, float value, bool gap);
     void MergeCoarsePairs();
 
     double gapAfter_;
     std::size_t coarseCapacity_;
-    double bucketWidth_;
+    std::uint64_t coarseWidthMs_;
     Ring<FineSample> fine_;
-    Ring<RecentBucket> recent_;
+    Ring<Bucket> recent_;
     bool keepsRecent_;
-    std::vector<TrendPoint> coarse_;
+    std::vector<Bucket> coarse_;
     std::size_t count_ = 0;
     double firstTime_ = 0;
     double lastTime_ = 0;
