@@ -7,7 +7,9 @@
 # had used by then (less swayed by other load on the machine than the wall
 # time), resident memory once running, and CPU while maximised with readouts
 # changing 100 times a second (the panel receiving 100 telemetry frames per
-# second from tarvex-ecusim). The panel is measured twice: as it starts,
+# second from tarvex-ecusim once "100Hz" is picked in its update-rate list;
+# the same pick is made in the bare program's list, so that both are
+# measured after the same use). The panel is measured twice: as it starts,
 # with its trend window closed ("panel"), and with the trend window opened by
 # Ctrl+T once the panel shows ("trends"), its curves redrawn as the frames
 # arrive. Also counts, under callgrind, the instructions each program
@@ -99,14 +101,21 @@ measure() {
     done
     shown="$(now_ns)"
     local cpu_to_shown=$(( $(cpu_ticks "$pid") * 1000 / ticks_per_second ))
+    client_size "$window"
     if [[ "$name" != bare ]]; then
         wait_for 100 sh -c "tail -n +$((before_lines + 1)) '$work/sim.log' | grep -q ' command '" ||
             { echo "no command frame" >&2; exit 1; }
         first_frame="$(tail -n +$((before_lines + 1)) "$work/sim.log" | grep -m1 ' command ' |
             cut -d' ' -f1)"
-        client_size "$window"
         choose_100_frames_a_second "$work/sim.log" $((before_lines + 1)) ||
             { echo "$name: the controller was not asked for 100 frames a second" >&2; exit 1; }
+    else
+        # The same operator's pick in the yardstick's update-rate list, at
+        # the same place: an opened list keeps its popup's widgets, so both
+        # programs are measured after the same use.
+        click_at 188 15
+        sleep 0.5
+        keys_to "$window" End Return
     fi
 
     if [[ "$name" == trends ]]; then
