@@ -196,36 +196,29 @@ double TrendSeries::MsTo(double t1) const noexcept {
     return (t1 - firstTime_) * 1000.0 + 0.5;
 }
 
-template <typename Element>
-TrendSeries::Runs<Element> TrendSeries::Within(const Ring<Element>& ring, double t0,
-                                               double t1) const {
-    return ring.Within(MsFrom(t0), MsTo(t1));
-}
-
-TrendSeries::Runs<TrendSeries::Bucket> TrendSeries::CoarseWithin(double t0, double t1) const {
+TrendSeries::Runs<TrendSeries::Bucket> TrendSeries::CoarseWithin(double msFrom, double msTo) const {
     Runs<Bucket> runs{};
     std::tie(runs.first[0], runs.last[0]) =
-        MsWithin(coarse_.data(), coarse_.data() + coarse_.size(), MsFrom(t0), MsTo(t1));
+        MsWithin(coarse_.data(), coarse_.data() + coarse_.size(), msFrom, msTo);
     runs.first[1] = runs.last[1] = runs.last[0];
     return runs;
 }
 
-// `count` buckets of equal width over t0..t1 made from the ring's elements,
-// each at the time of its first element with their lowest and highest value.
+// Appends the elements as buckets of the lowest and highest value: `count`
+// buckets of equal width over t0..t1, each at the time of its first element.
 template <typename Element>
-std::vector<TrendPoint> TrendSeries::Buckets(const Runs<Element>& range, double t0, double t1,
-                                             std::size_t count) const {
-    std::vector<TrendPoint> out;
-    out.reserve(count);
+void TrendSeries::AppendBuckets(std::vector<TrendPoint>& out, const Runs<Element>& runs, double t0,
+                                double t1, std::size_t count) const {
     const double perSecond = static_cast<double>(count) / (t1 - t0);
+    const std::size_t first = out.size();
     std::size_t current = 0;
     for (int part = 0; part < 2; ++part) {
-        for (const Element* e = range.first[part]; e != range.last[part]; ++e) {
+        for (const Element* e = runs.first[part]; e != runs.last[part]; ++e) {
             const TrendPoint point = PointOf(*e);
             const double index = std::clamp(std::floor((point.t - t0) * perSecond), 0.0,
                                             static_cast<double>(count - 1));
             const auto bucket = static_cast<std::size_t>(index);
-            if (!out.empty() && bucket == current) {
+            if (out.size() > first && bucket == current) {
                 // A gap inside the bucket becomes a gap before it, as when
                 // the coarse buckets merge.
                 Absorb(out.back(), point);
@@ -235,44 +228,84 @@ std::vector<TrendPoint> TrendSeries::Buckets(const Runs<Element>& range, double 
             }
         }
     }
-    return out;
 }
 
 template <typename Element>
-std::vector<TrendPoint> TrendSeries::PointsOf(const Runs<Element>& range) const {
-    std::vector<TrendPoint> out;
-    out.reserve(range.Size());
+void TrendSeries::AppendPoints(std::vector<TrendPoint>& out, const Runs<Element>& runs) const {
+    out.reserve(out.size() + runs.Size());
     for (int part = 0; part < 2; ++part) {
-        for (const Element* e = range.first[part]; e != range.last[part]; ++e) {
+        for (const Element* e = runs.first[part]; e != runs.last[part]; ++e) {
             out.push_back(PointOf(*e));
         }
     }
-    return out;
+}
+
+// One store's part of a window: as it is, or, with more than `perColumn`
+// elements for each of the columns that the part's share of the window
+// takes, as 2 buckets a column of the whole window.
+template <typename Element>
+void TrendSeries::AppendPart(std::vector<TrendPoint>& out, const Runs<Element>& runs,
+                             const PartOfWindow& part) const {
+    const double share = (part.msTo - part.msFrom) / (part.windowMsTo - part.windowMsFrom);
+    const double partColumns = static_cast<double>(part.columns) * std::max(share, 0.0);
+    if (part.columns > 0 && part.t1 > part.t0 &&
+        static_cast<double>(runs.Size()) > part.perColumn * partColumns) {
+        AppendBuckets(out, runs, part.t0, part.t1, 2 * part.columns);
+    } else {
+        AppendPoints(out, runs);
+    }
 }
 
 std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t columns) const {
+    std::vector<TrendPoint> out;
     if (count_ == 0) {
-        return {};
+        return out;
     }
-    const Runs<Bucket> coarse = CoarseWithin(t0, t1);
+    const double msFrom = MsFrom(t0);
+    const double msTo = MsTo(t1);
+    const Runs<Bucket> coarse = CoarseWithin(msFrom, msTo);
     const bool coarseIsEnough = columns > 0 && coarse.Size() >= 2 * columns;
     if (Reaches(fine_, t0)) {
-        const auto range = Within(fine_, t0, t1);
+        const auto range = fine_.Within(msFrom, msTo);
         const bool dense = columns > 0 && range.Size() > 8 * columns && t1 > t0;
         if (!dense) {
-            return PointsOf(range);
+            AppendPoints(out, range);
+        } else if (!coarseIsEnough) {
+            AppendBuckets(out, range, t0, t1, 2 * columns);
+        } else {
+            AppendPoints(out, coarse);
         }
-        if (!coarseIsEnough) {
-            return Buckets(range, t0, t1, 2 * columns);
-        }
-    } else if (keepsRecent_ && Reaches(recent_, t0) && !coarseIsEnough) {
-        const auto range = Within(recent_, t0, t1);
-        if (columns > 0 && range.Size() > 2 * columns && t1 > t0) {
-            return Buckets(range, t0, t1, 2 * columns);
-        }
-        return PointsOf(range);
+        return out;
     }
-    return PointsOf(coarse);
+    if (coarseIsEnough) {
+        AppendPoints(out, coarse);
+        return out;
+    }
+    // The window reaches back beyond the samples: each store gives the part
+    // from where the finer one no longer reaches, oldest first. Stored times
+    // are whole milliseconds, so half of one either side of a store's oldest
+    // element parts them.
+    const double fineFrom = static_cast<double>(fine_.Oldest().msAndGap & ~kGapBit) - 0.5;
+    double recentFrom = fineFrom;
+    if (keepsRecent_) {
+        recentFrom = Reaches(recent_, t0)
+                         ? msFrom
+                         : static_cast<double>(recent_.Oldest().msAndGap & ~kGapBit) - 0.5;
+        recentFrom = std::min(recentFrom, fineFrom);
+    }
+    PartOfWindow part{t0, t1, msFrom, msTo, columns, msFrom, std::min(msTo, recentFrom), 0};
+    AppendPoints(out, CoarseWithin(part.msFrom, part.msTo));
+    if (keepsRecent_) {
+        part.msFrom = std::max(msFrom, recentFrom);
+        part.msTo = std::min(msTo, fineFrom);
+        part.perColumn = 2;
+        AppendPart(out, recent_.Within(part.msFrom, part.msTo), part);
+    }
+    part.msFrom = std::max(msFrom, fineFrom);
+    part.msTo = msTo;
+    part.perColumn = 8;
+    AppendPart(out, fine_.Within(part.msFrom, part.msTo), part);
+    return out;
 }
 
 // ---- TrendHistory ------------------------------------------------------------------

@@ -64,18 +64,19 @@ class TrendSeries {
         return static_cast<double>(coarseWidthMs_) / 1000.0;
     }
 
-    // The points with t0 <= t <= t1 in time order: single samples when the
-    // fine ring still reaches back to t0, else the recent buckets when that
-    // ring does, else the coarse ones. For a chart `columns` pixels wide (0:
-    // not known), a window with more than 8 samples a column comes as
-    // buckets of the lowest and highest value: the coarse ones when there are
-    // at least 2 a column, else 2 a column made from the samples (or from the
-    // recent buckets), so a paint plans a few thousand points at any zoom.
+    // The points with t0 <= t <= t1 in time order: single samples where the
+    // fine ring reaches, the recent buckets before that where the recent
+    // ring reaches, the coarse ones before that. For a chart `columns` pixels
+    // wide (0: not known), a part with more than 8 samples (or 2 recent
+    // buckets) a column comes as 2 buckets a column of the lowest and highest
+    // value made from them, and a window with at least 2 coarse buckets a
+    // column comes from those alone, so a paint plans a few thousand points
+    // at any zoom.
     [[nodiscard]] std::vector<TrendPoint> Points(double t0, double t1,
                                                  std::size_t columns = 0) const;
 
-    static constexpr std::size_t kDefaultFineCapacity = 16384;   // over 2 min at 100/s
-    static constexpr std::size_t kDefaultRecentCapacity = 8192;  // over 13 min
+    static constexpr std::size_t kDefaultFineCapacity = 12288;   // over 2 min at 100/s
+    static constexpr std::size_t kDefaultRecentCapacity = 6144;  // over 10 min
     static constexpr std::uint32_t kRecentBucketMs = 100;
     static constexpr std::size_t kDefaultCoarseCapacity = 4096;
 
@@ -139,14 +140,27 @@ class TrendSeries {
     [[nodiscard]] bool Reaches(const Ring<Element>& ring, double t0) const noexcept;
     [[nodiscard]] double MsFrom(double t0) const noexcept;
     [[nodiscard]] double MsTo(double t1) const noexcept;
+    [[nodiscard]] Runs<Bucket> CoarseWithin(double msFrom, double msTo) const;
     template <typename Element>
-    [[nodiscard]] Runs<Element> Within(const Ring<Element>& ring, double t0, double t1) const;
-    [[nodiscard]] Runs<Bucket> CoarseWithin(double t0, double t1) const;
+    void AppendBuckets(std::vector<TrendPoint>& out, const Runs<Element>& runs, double t0,
+                       double t1, std::size_t count) const;
     template <typename Element>
-    [[nodiscard]] std::vector<TrendPoint> Buckets(const Runs<Element>& runs, double t0, double t1,
-                                                  std::size_t count) const;
+    void AppendPoints(std::vector<TrendPoint>& out, const Runs<Element>& runs) const;
+    // A window t0..t1 (msFrom..msTo after the first sample) `columns` wide,
+    // and the part of it, in milliseconds, that one store gives.
+    struct PartOfWindow {
+        double t0;
+        double t1;
+        double windowMsFrom;
+        double windowMsTo;
+        std::size_t columns;
+        double msFrom;
+        double msTo;
+        double perColumn;
+    };
     template <typename Element>
-    [[nodiscard]] std::vector<TrendPoint> PointsOf(const Runs<Element>& runs) const;
+    void AppendPart(std::vector<TrendPoint>& out, const Runs<Element>& runs,
+                    const PartOfWindow& part) const;
     void AppendRecent(std::uint32_t ms, float value, bool gap);
     void AppendCoarse(std::uint32_t ms, float value, bool gap);
     void MergeCoarsePairs();

@@ -31,9 +31,12 @@ TEST(TrendSeries, TheWholeRunComesFromBucketsThatKeepTheExtremes) {
         // A single spike of 5000 among values of 10.
         series.Append(i * 0.1, i == 437 ? 5000.0F : 10.0F);
     }
+    // The buckets up to the ring's oldest sample, then the ring's 100.
     const std::vector<TrendPoint> all = series.Points(0, 100);
     ASSERT_FALSE(all.empty());
-    EXPECT_LE(all.size(), 64u);
+    EXPECT_LE(all.size(), 64u + 100u);
+    EXPECT_EQ(all.back().t, 99.9);
+    EXPECT_NEAR(all[all.size() - 100].t, 90.0, 1e-9) << "the ring's samples one by one";
     double lo = 0;
     double hi = 0;
     ASSERT_TRUE(ValueRange(all, lo, hi));
@@ -222,7 +225,7 @@ TEST(TrendSeries, BucketsMadeFromSamplesKeepAGapAndStayInTimeOrder) {
 }
 
 // A live history at 100 frames a second for 20 minutes: the fine ring holds
-// the last 2.7 min, the recent ring the last 13.6 min as tenths of a second.
+// the last 2 min 3 s, the recent ring the last 10 min 14 s as tenths of a second.
 class LiveSeriesAt100PerSecond : public ::testing::Test {
   protected:
     static constexpr double kEnd = 1200.0;
@@ -246,12 +249,14 @@ TEST_F(LiveSeriesAt100PerSecond, StaysWithinItsRings) {
     EXPECT_EQ(series.RecentSize(), TrendSeries::kDefaultRecentCapacity);
 }
 
-TEST_F(LiveSeriesAt100PerSecond, TenMinutesComeAsTwoBucketsAColumnFromTheRecentRing) {
+TEST_F(LiveSeriesAt100PerSecond, TenMinutesComeAsTwoBucketsAColumn) {
     // 1900 columns over the last 10 minutes: 3800 buckets of 0.158 s, more
     // than the coarse level has there (600 s of 0.5 s buckets), made from
-    // the tenths; the 18 that lie wholly in the lost 3 s stay empty.
+    // the tenths and, over the last 2 min 3 s, from the samples; the 18 that
+    // lie wholly in the lost 3 s stay empty, and the column where the two
+    // stores meet has a bucket from each.
     const std::vector<TrendPoint> points = series.Points(kEnd - 600, kEnd, 1900);
-    ASSERT_EQ(points.size(), 3800u - 18u);
+    ASSERT_EQ(points.size(), 3800u - 18u + 1u);
     double lo = 0;
     double hi = 0;
     ASSERT_TRUE(ValueRange(points, lo, hi));
@@ -280,6 +285,28 @@ TEST_F(LiveSeriesAt100PerSecond, AZoomBeyondTheSamplesShowsEachTenthOfASecond) {
     }
     // Within the fine ring's reach the same zoom gives the samples.
     EXPECT_EQ(series.Points(kEnd - 1.0, kEnd - 0.005, 800).size(), 100u);
+}
+
+TEST_F(LiveSeriesAt100PerSecond, AWindowAcrossTheOldestSampleShowsSamplesWhereItHasThem) {
+    // 5 s either side of the fine ring's oldest sample, 800 columns: the
+    // tenths of a second before it, its samples one by one from it on.
+    const double oldest = static_cast<double>(120000 - TrendSeries::kDefaultFineCapacity) * 0.01;
+    const std::vector<TrendPoint> points = series.Points(oldest - 5, oldest + 5, 800);
+    std::size_t buckets = 0;
+    std::size_t samples = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        ASSERT_TRUE(i == 0 || points[i - 1].t < points[i].t);
+        if (points[i].t < oldest - 1e-6) {
+            EXPECT_EQ(samples, 0u) << "no bucket after a sample, at " << points[i].t;
+            EXPECT_EQ(points[i].hi - points[i].lo, 9.0F) << "a tenth's ten values";
+            ++buckets;
+        } else {
+            EXPECT_EQ(points[i].lo, points[i].hi) << "a single sample at " << points[i].t;
+            ++samples;
+        }
+    }
+    EXPECT_EQ(buckets, 50u);
+    EXPECT_EQ(samples, 501u);
 }
 
 TEST_F(LiveSeriesAt100PerSecond, BeyondTheRecentRingTheCoarseBucketsServe) {
