@@ -5,10 +5,10 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "platform/sys/Trace.h"
+#include "platform/sys/posix/TextFiles.h"
 
 namespace tarvex {
 
@@ -19,12 +19,7 @@ namespace {
 constexpr int kMostFoldersUp = 4;
 
 std::optional<std::string> ReadAttribute(const std::string& folder, const char* name) {
-    std::ifstream in(folder + "/" + name);
-    std::string line;
-    if (!in || !std::getline(in, line)) {
-        return std::nullopt;
-    }
-    return line;
+    return ReadFirstLine(folder + "/" + name);
 }
 
 std::optional<std::string> RealPath(const std::string& path) {

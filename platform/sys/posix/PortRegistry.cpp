@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <charconv>
 #include <memory>
-#include <sstream>
 
 #include "platform/sys/Trace.h"
 #include "platform/sys/posix/PrivateFolder.h"
 #include "platform/sys/posix/TerminalDevices.h"
+#include "platform/sys/posix/TextFiles.h"
 #include "platform/sys/posix/VirtualPorts.h"
 
 namespace tarvex {
@@ -30,15 +30,6 @@ std::string Join(const std::string& folder, std::string_view name) {
     path += '/';
     path += name;
     return path;
-}
-
-std::optional<std::string> ReadFirstLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) {
-        return std::nullopt;
-    }
-    return line;
 }
 
 std::vector<std::string> ReadEntries(DIR* dir) {
@@ -174,11 +165,20 @@ void SortByCharacterCodes(std::vector<std::string>& names) {
 // "<major>:<minor>" from a sysfs dev attribute.
 std::optional<dev_t> TerminalDevice(const PortSources& sources, const std::string& name) {
     const auto line = ReadFirstLine(Join(Join(sources.sysClassTty, name), "dev"));
+    const std::vector<std::string_view> words = WordsOf(line.value_or(""));
+    if (words.empty()) {
+        return std::nullopt;
+    }
+    const std::string_view text = words.front();
+    const char* const end = text.data() + text.size();
     unsigned major = 0;
     unsigned minor = 0;
-    char colon = 0;
-    std::istringstream in(line.value_or(""));
-    if (!(in >> major >> colon >> minor) || colon != ':') {
+    const auto [colon, majorError] = std::from_chars(text.data(), end, major);
+    if (majorError != std::errc() || colon == end || *colon != ':') {
+        return std::nullopt;
+    }
+    const auto [rest, minorError] = std::from_chars(colon + 1, end, minor);
+    if (minorError != std::errc() || rest != end) {
         return std::nullopt;
     }
     return makedev(major, minor);
@@ -231,9 +231,8 @@ std::vector<dev_t> SystemConsoleDevices(const PortSources& sources) {
     // terminal are consoles whatever sysfs says.
     std::vector<dev_t> devices = {makedev(5, 1), makedev(5, 0), makedev(4, 0)};
     const auto active = ReadFirstLine(Join(Join(sources.sysClassTty, "console"), "active"));
-    std::istringstream names(active.value_or(""));
-    std::string name;
-    while (names >> name) {
+    for (const std::string_view word : WordsOf(active.value_or(""))) {
+        const std::string name(word);
         if (const auto device = TerminalDevice(sources, name)) {
             devices.push_back(*device);
         }

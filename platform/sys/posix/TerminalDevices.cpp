@@ -9,12 +9,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <memory>
-#include <sstream>
 
 #include "platform/posix/UniqueFd.h"
+#include "platform/sys/posix/TextFiles.h"
 
 namespace tarvex {
 
@@ -24,55 +23,52 @@ struct DirCloser {
     void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool IsNumber(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "64" or "64-111".
-bool ParseMinorRange(const std::string& text, unsigned& first, unsigned& last) {
-    const auto dash = text.find('-');
-    const std::string low = text.substr(0, dash);
-    const std::string high = dash == std::string::npos ? low : text.substr(dash + 1);
-    if (!IsNumber(low) || !IsNumber(high) || low.size() > 9 || high.size() > 9) {
+// A number of at most nine digits.
+bool ParseSmallNumber(std::string_view text, unsigned& value) {
+    if (!IsNumber(text) || text.size() > 9) {
         return false;
     }
-    first = static_cast<unsigned>(std::stoul(low));
-    last = static_cast<unsigned>(std::stoul(high));
-    return first <= last;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return true;
+}
+
+// "64" or "64-111".
+bool ParseMinorRange(std::string_view text, unsigned& first, unsigned& last) {
+    const auto dash = text.find('-');
+    const std::string_view low = text.substr(0, dash);
+    const std::string_view high = dash == std::string_view::npos ? low : text.substr(dash + 1);
+    return ParseSmallNumber(low, first) && ParseSmallNumber(high, last) && first <= last;
 }
 
 }  // namespace
 
 std::vector<TerminalDriver> ParseTerminalDrivers(std::string_view text) {
+    // One driver a line: name, device prefix, major, minors, type.
     std::vector<TerminalDriver> drivers;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::vector<std::string_view> fields = WordsOf(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
         TerminalDriver driver;
-        std::string major;
-        std::string minors;
-        if (!(fields >> driver.name >> driver.prefix >> major >> minors >> driver.type) ||
-            !IsNumber(major) || major.size() > 9 ||
-            !ParseMinorRange(minors, driver.minorFirst, driver.minorLast)) {
+        if (fields.size() < 5 || !ParseSmallNumber(fields[2], driver.major) ||
+            !ParseMinorRange(fields[3], driver.minorFirst, driver.minorLast)) {
             continue;
         }
-        driver.major = static_cast<unsigned>(std::stoul(major));
+        driver.name = fields[0];
+        driver.prefix = fields[1];
+        driver.type = fields[4];
         drivers.push_back(std::move(driver));
     }
     return drivers;
 }
 
 std::vector<TerminalDriver> ReadTerminalDrivers(const std::string& procFolder) {
-    return ParseTerminalDrivers(ReadWholeFile(procFolder + "/tty/drivers"));
+    return ParseTerminalDrivers(ReadTextFile(procFolder + "/tty/drivers").value_or(""));
 }
 
 namespace {
