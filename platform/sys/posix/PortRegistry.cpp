@@ -164,8 +164,9 @@ void SortByCharacterCodes(std::vector<std::string>& names) {
 
 // "<major>:<minor>" from a sysfs dev attribute.
 std::optional<dev_t> TerminalDevice(const PortSources& sources, const std::string& name) {
-    const auto line = ReadFirstLine(Join(Join(sources.sysClassTty, name), "dev"));
-    const std::vector<std::string_view> words = WordsOf(line.value_or(""));
+    const std::string line =
+        ReadFirstLine(Join(Join(sources.sysClassTty, name), "dev")).value_or("");
+    const std::vector<std::string_view> words = WordsOf(line);
     if (words.empty()) {
         return std::nullopt;
     }
@@ -230,8 +231,9 @@ std::vector<dev_t> SystemConsoleDevices(const PortSources& sources) {
     // The console and current-terminal aliases and the foreground virtual
     // terminal are consoles whatever sysfs says.
     std::vector<dev_t> devices = {makedev(5, 1), makedev(5, 0), makedev(4, 0)};
-    const auto active = ReadFirstLine(Join(Join(sources.sysClassTty, "console"), "active"));
-    for (const std::string_view word : WordsOf(active.value_or(""))) {
+    const std::string active =
+        ReadFirstLine(Join(Join(sources.sysClassTty, "console"), "active")).value_or("");
+    for (const std::string_view word : WordsOf(active)) {
         const std::string name(word);
         if (const auto device = TerminalDevice(sources, name)) {
             devices.push_back(*device);

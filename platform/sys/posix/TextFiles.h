@@ -24,7 +24,9 @@ inline constexpr std::size_t kTextFileLimit = 1 << 20;
 [[nodiscard]] std::optional<std::string> ReadFirstLine(const std::string& path);
 
 // The words of a text: the runs of characters between blanks (spaces, tabs
-// and line ends).
+// and line ends). They point into the text, so a string about to end (the
+// value_or of a line just read) is refused.
 [[nodiscard]] std::vector<std::string_view> WordsOf(std::string_view text);
+std::vector<std::string_view> WordsOf(std::string&& text) = delete;
 
 }  // namespace tarvex
