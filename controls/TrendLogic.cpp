@@ -240,20 +240,47 @@ void TrendSeries::AppendPoints(std::vector<TrendPoint>& out, const Runs<Element>
     }
 }
 
-// One store's part of a window: as it is, or, with more than `perColumn`
-// elements for each of the columns that the part's share of the window
-// takes, as 2 buckets a column of the whole window.
+// One store's part of the window, its elements with msFrom <= ms <= msTo:
+// as they are, or, with more than `perColumn` of them for each of the
+// columns that the part's share of the window takes, as 2 buckets a column
+// of the whole window.
 template <typename Element>
-void TrendSeries::AppendPart(std::vector<TrendPoint>& out, const Runs<Element>& runs,
-                             const PartOfWindow& part) const {
-    const double share = (part.msTo - part.msFrom) / (part.windowMsTo - part.windowMsFrom);
-    const double partColumns = static_cast<double>(part.columns) * std::max(share, 0.0);
-    if (part.columns > 0 && part.t1 > part.t0 &&
-        static_cast<double>(runs.Size()) > part.perColumn * partColumns) {
-        AppendBuckets(out, runs, part.t0, part.t1, 2 * part.columns);
+void TrendSeries::AppendPart(std::vector<TrendPoint>& out, const Ring<Element>& ring,
+                             const Window& window, double msFrom, double msTo,
+                             double perColumn) const {
+    const Runs<Element> runs = ring.Within(msFrom, msTo);
+    const double share = std::max(msTo - msFrom, 0.0) / (window.msTo - window.msFrom);
+    const double partColumns = static_cast<double>(window.columns) * share;
+    if (window.columns > 0 && window.t1 > window.t0 &&
+        static_cast<double>(runs.Size()) > perColumn * partColumns) {
+        AppendBuckets(out, runs, window.t0, window.t1, 2 * window.columns);
     } else {
         AppendPoints(out, runs);
     }
+}
+
+// A window that reaches back beyond the samples: each store gives the part
+// from where the finer one no longer reaches, oldest first. Stored times are
+// whole milliseconds, so half of one before a store's oldest element parts
+// it from the store before.
+std::vector<TrendPoint> TrendSeries::PointsAcrossStores(const Window& window) const {
+    const auto msBefore = [](const auto& ring) {
+        return static_cast<double>(ring.Oldest().msAndGap & ~kGapBit) - 0.5;
+    };
+    const double fineFrom = msBefore(fine_);
+    double recentFrom = fineFrom;
+    if (keepsRecent_) {
+        recentFrom =
+            std::min(Reaches(recent_, window.t0) ? window.msFrom : msBefore(recent_), fineFrom);
+    }
+    std::vector<TrendPoint> out;
+    AppendPoints(out, CoarseWithin(window.msFrom, std::min(window.msTo, recentFrom)));
+    if (keepsRecent_) {
+        AppendPart(out, recent_, window, std::max(window.msFrom, recentFrom),
+                   std::min(window.msTo, fineFrom), 2);
+    }
+    AppendPart(out, fine_, window, std::max(window.msFrom, fineFrom), window.msTo, 8);
+    return out;
 }
 
 std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t columns) const {
@@ -261,50 +288,25 @@ std::vector<TrendPoint> TrendSeries::Points(double t0, double t1, std::size_t co
     if (count_ == 0) {
         return out;
     }
-    const double msFrom = MsFrom(t0);
-    const double msTo = MsTo(t1);
-    const Runs<Bucket> coarse = CoarseWithin(msFrom, msTo);
+    const Window window{t0, t1, MsFrom(t0), MsTo(t1), columns};
+    const Runs<Bucket> coarse = CoarseWithin(window.msFrom, window.msTo);
     const bool coarseIsEnough = columns > 0 && coarse.Size() >= 2 * columns;
-    if (Reaches(fine_, t0)) {
-        const auto range = fine_.Within(msFrom, msTo);
-        const bool dense = columns > 0 && range.Size() > 8 * columns && t1 > t0;
-        if (!dense) {
-            AppendPoints(out, range);
-        } else if (!coarseIsEnough) {
-            AppendBuckets(out, range, t0, t1, 2 * columns);
-        } else {
-            AppendPoints(out, coarse);
+    if (!Reaches(fine_, t0)) {
+        if (!coarseIsEnough) {
+            return PointsAcrossStores(window);
         }
-        return out;
-    }
-    if (coarseIsEnough) {
         AppendPoints(out, coarse);
         return out;
     }
-    // The window reaches back beyond the samples: each store gives the part
-    // from where the finer one no longer reaches, oldest first. Stored times
-    // are whole milliseconds, so half of one either side of a store's oldest
-    // element parts them.
-    const double fineFrom = static_cast<double>(fine_.Oldest().msAndGap & ~kGapBit) - 0.5;
-    double recentFrom = fineFrom;
-    if (keepsRecent_) {
-        recentFrom = Reaches(recent_, t0)
-                         ? msFrom
-                         : static_cast<double>(recent_.Oldest().msAndGap & ~kGapBit) - 0.5;
-        recentFrom = std::min(recentFrom, fineFrom);
+    const auto samples = fine_.Within(window.msFrom, window.msTo);
+    const bool dense = columns > 0 && samples.Size() > 8 * columns && t1 > t0;
+    if (!dense) {
+        AppendPoints(out, samples);
+    } else if (!coarseIsEnough) {
+        AppendBuckets(out, samples, t0, t1, 2 * columns);
+    } else {
+        AppendPoints(out, coarse);
     }
-    PartOfWindow part{t0, t1, msFrom, msTo, columns, msFrom, std::min(msTo, recentFrom), 0};
-    AppendPoints(out, CoarseWithin(part.msFrom, part.msTo));
-    if (keepsRecent_) {
-        part.msFrom = std::max(msFrom, recentFrom);
-        part.msTo = std::min(msTo, fineFrom);
-        part.perColumn = 2;
-        AppendPart(out, recent_.Within(part.msFrom, part.msTo), part);
-    }
-    part.msFrom = std::max(msFrom, fineFrom);
-    part.msTo = msTo;
-    part.perColumn = 8;
-    AppendPart(out, fine_.Within(part.msFrom, part.msTo), part);
     return out;
 }
 

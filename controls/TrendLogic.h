@@ -146,21 +146,18 @@ class TrendSeries {
                        double t1, std::size_t count) const;
     template <typename Element>
     void AppendPoints(std::vector<TrendPoint>& out, const Runs<Element>& runs) const;
-    // A window t0..t1 (msFrom..msTo after the first sample) `columns` wide,
-    // and the part of it, in milliseconds, that one store gives.
-    struct PartOfWindow {
+    // A window t0..t1, msFrom..msTo after the first sample, `columns` wide.
+    struct Window {
         double t0;
         double t1;
-        double windowMsFrom;
-        double windowMsTo;
-        std::size_t columns;
         double msFrom;
         double msTo;
-        double perColumn;
+        std::size_t columns;
     };
     template <typename Element>
-    void AppendPart(std::vector<TrendPoint>& out, const Runs<Element>& runs,
-                    const PartOfWindow& part) const;
+    void AppendPart(std::vector<TrendPoint>& out, const Ring<Element>& ring, const Window& window,
+                    double msFrom, double msTo, double perColumn) const;
+    [[nodiscard]] std::vector<TrendPoint> PointsAcrossStores(const Window& window) const;
     void AppendRecent(std::uint32_t ms, float value, bool gap);
     void AppendCoarse(std::uint32_t ms, float value, bool gap);
     void MergeCoarsePairs();
