@@ -242,6 +242,13 @@ QComboBox* OpenPortList(CTarvexDlg& panel) {
 
 // The open list closed as the operator's Enter closes it, and the panel
 // told (CBN_CLOSEUP, where a pick takes effect).
+// What an arrow key does in the open list: the selection moves and the list
+// says so.
+void MoveInTheOpenList(CTarvexDlg& panel, int index) {
+    panel.m_cbPort.SetCurSel(index);
+    SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
+}
+
 bool ClosePortList(CTarvexDlg& panel, QComboBox& list) {
     list.hidePopup();
     if (!WaitUntil([&] { return panel.m_cbPort.GetDroppedState() == FALSE; })) {
@@ -262,8 +269,7 @@ TEST_F(PanelPorts, MovesInTheOpenListPickNothingUntilItCloses) {
         QComboBox* list = OpenPortList(panel);
         ASSERT_NE(list, nullptr) << "the port list did not open";
 
-        panel.m_cbPort.SetCurSel(1);  // what an arrow key does in the open list
-        SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
+        MoveInTheOpenList(panel, 1);
         EXPECT_EQ(panel.m_strPortName.str(), "P1") << "picked while the list was open";
         EXPECT_NE(CWnd::GetFocus(), panel.GetDlgItem(IDC_ENGINE_STATUS))
             << "the focus left the open list";
@@ -288,8 +294,7 @@ TEST_F(PanelPorts, AListReadWhileTheListIsOpenWaitsForItsClose) {
         ASSERT_TRUE(LineGetsFrames(Peer("P1")));
         QComboBox* list = OpenPortList(panel);
         ASSERT_NE(list, nullptr) << "the port list did not open";
-        panel.m_cbPort.SetCurSel(1);  // an arrow key in the open list: P3
-        SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
+        MoveInTheOpenList(panel, 1);  // P3
 
         Publish("P2");
         panel.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
