@@ -2,6 +2,7 @@
 
 #include "platform/ui/DevicePixels.h"
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/StyleImageBudget.h"
 #include "platform/ui/UpDownSteps.h"
 
 using namespace tarvex;
@@ -120,6 +121,25 @@ TEST(NearestPixelInside, LeavesAPointInsideAloneAndBringsOneOutsideBackAcrossEac
     const POINT single = NearestPixelInside(RECT{7, 9, 8, 10}, POINT{-3, 40});
     EXPECT_EQ(single.x, 7) << "a rectangle of one pixel";
     EXPECT_EQ(single.y, 9) << "a rectangle of one pixel";
+}
+
+TEST(StyleImageBudget, AQuarterOfTheScreensPixelsBetweenOneAndSixtyFourMiB) {
+    struct Case {
+        int width, height, kib;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1920, 1080, 2025, "full HD: 8,100 KiB of pixels"},
+        {3840, 2160, 8100, "four times the pixels, four times the budget"},
+        {1024, 768, 1024, "a small screen: the floor"},
+        {800, 600, 1024, "below the floor"},
+        {0, 0, 1024, "no size"},
+        {-1920, 1080, 1024, "a nonsense size"},
+        {46341, 46341, 64 * 1024, "beyond 32 bits of pixels: the ceiling"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StyleImageBudgetKiB(c.width, c.height), c.kib) << c.what;
+    }
 }
 
 }  // namespace

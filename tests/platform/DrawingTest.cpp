@@ -5,12 +5,17 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPixmapCache>
+#include <QScreen>
 #include <QTest>
 #include <cstring>
 
 #include "TestDialog.h"
+#include "platform/ui/StyleImageBudget.h"
 #include "platform/ui/qt/GdiObjects.h"
+#include "platform/ui/qt/StyleImageCache.h"
 
 using namespace tarvex;
 
@@ -387,6 +392,18 @@ TEST(Icon, DrawIconPlacesTheImageAndSystemMetricsGiveItsSize) {
     EXPECT_EQ(text.str(), "&About...");
     EXPECT_FALSE(LoadStringResource(9004, text));
     EXPECT_TRUE(text.IsEmpty());
+}
+
+// The style's images are held to the screen's budget, not Qt's 10 MB.
+TEST(StyleImageCache, LimitIsTheBudgetOfThePrimaryScreen) {
+    const int before = QPixmapCache::cacheLimit();
+    LimitStyleImageCache();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QSize pixels = screen->size() * screen->devicePixelRatio();
+    EXPECT_EQ(QPixmapCache::cacheLimit(), StyleImageBudgetKiB(pixels.width(), pixels.height()));
+    EXPECT_LT(QPixmapCache::cacheLimit(), before);
+    QPixmapCache::setCacheLimit(before);
 }
 
 }  // namespace
