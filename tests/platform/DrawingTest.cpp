@@ -5,7 +5,7 @@
 
 #include <QBuffer>
 #include <QFontMetrics>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPixmapCache>
 #include <QScreen>
@@ -15,7 +15,7 @@
 #include "TestDialog.h"
 #include "platform/ui/StyleImageBudget.h"
 #include "platform/ui/qt/GdiObjects.h"
-#include "platform/ui/qt/StyleImageCache.h"
+#include "platform/ui/qt/ApplicationDefaults.h"
 
 using namespace tarvex;
 
@@ -394,16 +394,21 @@ TEST(Icon, DrawIconPlacesTheImageAndSystemMetricsGiveItsSize) {
     EXPECT_TRUE(text.IsEmpty());
 }
 
-// The style's images are held to the screen's budget, not Qt's 10 MB.
-TEST(StyleImageCache, LimitIsTheBudgetOfThePrimaryScreen) {
-    const int before = QPixmapCache::cacheLimit();
-    LimitStyleImageCache();
+// The style's images are held to the screen's budget, not Qt's 10 MB, and
+// what has no font of its own is drawn in the system's default GUI font.
+TEST(ApplicationDefaults, StyleImagesToTheScreensBudgetAndTheDefaultGuiFont) {
+    const int limitBefore = QPixmapCache::cacheLimit();
+    const QFont fontBefore = QApplication::font();
+    ApplyApplicationDefaults();
     const QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QSize pixels = screen->size() * screen->devicePixelRatio();
     EXPECT_EQ(QPixmapCache::cacheLimit(), StyleImageBudgetKiB(pixels.width(), pixels.height()));
-    EXPECT_LT(QPixmapCache::cacheLimit(), before);
-    QPixmapCache::setCacheLimit(before);
+    EXPECT_LT(QPixmapCache::cacheLimit(), limitBefore);
+    EXPECT_EQ(QApplication::font(), QFontFromLogFont(DefaultLogFont()));
+    EXPECT_EQ(QFont().pixelSize(), -DefaultLogFont().lfHeight) << "a font made with no settings";
+    QPixmapCache::setCacheLimit(limitBefore);
+    QApplication::setFont(fontBefore);
 }
 
 }  // namespace

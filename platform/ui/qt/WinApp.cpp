@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ui/qt/StyleImageCache.h"
+#include "platform/ui/qt/ApplicationDefaults.h"
 #include "platform/ui/qt/TerminationSignals.h"
 
 namespace {
@@ -60,7 +60,7 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
-    tarvex::platform::LimitStyleImageCache();
+    tarvex::platform::ApplyApplicationDefaults();
     // Asked to end from outside, the program ends as if its windows were
     // closed: each window's destruction runs, so what it holds is released.
     const TerminationSignals termination(EndProgramOnSignal);
