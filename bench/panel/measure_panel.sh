@@ -112,9 +112,15 @@ measure() {
     else
         # The same operator's pick in the yardstick's update-rate list, at
         # the same place: an opened list keeps its popup's widgets, so both
-        # programs are measured after the same use.
+        # programs are measured after the same use. The window is measured
+        # once maximised: a click placed by the size it had before misses
+        # the list.
+        wait_for 100 window_maximised "$window" || true
+        client_size "$window"
         click_at 188 15
         sleep 0.5
+        (($(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l) > 1)) ||
+            echo "run $run: bare: the update-rate list did not open" >&2
         keys_to "$window" End Return
     fi
 
