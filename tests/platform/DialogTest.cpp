@@ -8,6 +8,10 @@
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
 
 #include "TestDialog.h"
 #include "platform/ui/qt/GdiObjects.h"
@@ -206,6 +210,46 @@ TEST(Dialog, ModalDialogIsShownWithoutTheVisibleStyle) {
     };
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(shown);
+}
+
+// The process's resident memory in KiB.
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long sizePages = 0;
+    long residentPages = 0;
+    statm >> sizePages >> residentPages;
+    return residentPages * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A box shown once (the question before a port change) leaves the memory its
+// time freed with the C library, which keeps it for later use: closed, the
+// dialog gives the system back the free pages.
+TEST(Dialog, TheMemoryFreedWhileADialogRanIsGivenBackWhenItCloses) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory itself";
+#endif
+    const DialogTemplate t = FormTemplate();
+    TestDialog dlg(t);
+    long before = 0;
+    // 16 MiB in blocks of 2 KiB, below the size the C library maps on its
+    // own. One block in 512 stays, the last among them: the freed ones lie
+    // between blocks in use, inside the heap, where freeing gives nothing
+    // back.
+    std::vector<std::unique_ptr<char[]>> staying;
+    dlg.running = [&](TestDialog& d) {
+        before = ResidentKiB();
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (int i = 0; i < 8192; ++i) {
+            blocks.push_back(std::make_unique<char[]>(2048));
+            std::memset(blocks.back().get(), 1, 2048);
+            if (i % 512 == 511) {
+                staying.push_back(std::move(blocks.back()));
+            }
+        }
+        d.EndDialog(IDOK);
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_LT(ResidentKiB(), before + 8192) << "the 16 MiB freed stayed resident";
 }
 
 TEST(DialogEndings, EndDialogDuringInitialisationNeverRunsTheLoop) {

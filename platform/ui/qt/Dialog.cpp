@@ -10,6 +10,7 @@
 
 #include "platform/ui/Resources.h"
 #include "platform/ui/WinApp.h"
+#include "platform/ui/qt/FreedMemory.h"
 #include "platform/ui/qt/NativeWindow.h"
 
 using namespace tarvex;
@@ -236,6 +237,7 @@ INT_PTR CDialog::DoModal() {
     DestroyModelessOwnedBy(window.get());
     window.reset();  // detaches this object and every attached control
     m_hWnd = nullptr;
+    platform::ReturnFreedMemoryToTheSystem();
     return m_nModalResult;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "platform/ui/qt/FreedMemory.h"
 #include "platform/ui/qt/NativeWindow.h"
 
 namespace {
@@ -35,6 +36,8 @@ INT_PTR CFileDialog::DoModal() {
     QWidget* owner = m_pParentWnd != nullptr && m_pParentWnd->m_hWnd != nullptr
                          ? m_pParentWnd->m_hWnd->Widget()
                          : nullptr;
+    const tarvex::platform::FreedMemoryReturnedAtEnd
+        freedMemoryReturned;  // after the dialog is gone
     QFileDialog dialog(owner, QString::fromUtf8(m_strTitle.GetString()));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
