@@ -3,9 +3,9 @@
 // window's own paint reaches the screen unchanged.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFontMetrics>
-#include <QApplication>
 #include <QImage>
 #include <QPixmapCache>
 #include <QScreen>
@@ -14,8 +14,8 @@
 
 #include "TestDialog.h"
 #include "platform/ui/StyleImageBudget.h"
-#include "platform/ui/qt/GdiObjects.h"
 #include "platform/ui/qt/ApplicationDefaults.h"
+#include "platform/ui/qt/GdiObjects.h"
 
 using namespace tarvex;
 
