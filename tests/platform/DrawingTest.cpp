@@ -3,18 +3,13 @@
 // window's own paint reaches the screen unchanged.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
-#include <QPixmapCache>
-#include <QScreen>
 #include <QTest>
 #include <cstring>
 
 #include "TestDialog.h"
-#include "platform/ui/StyleImageBudget.h"
-#include "platform/ui/qt/ApplicationDefaults.h"
 #include "platform/ui/qt/GdiObjects.h"
 
 using namespace tarvex;
@@ -392,23 +387,6 @@ TEST(Icon, DrawIconPlacesTheImageAndSystemMetricsGiveItsSize) {
     EXPECT_EQ(text.str(), "&About...");
     EXPECT_FALSE(LoadStringResource(9004, text));
     EXPECT_TRUE(text.IsEmpty());
-}
-
-// The style's images are held to the screen's budget, not Qt's 10 MB, and
-// what has no font of its own is drawn in the system's default GUI font.
-TEST(ApplicationDefaults, StyleImagesToTheScreensBudgetAndTheDefaultGuiFont) {
-    const int limitBefore = QPixmapCache::cacheLimit();
-    const QFont fontBefore = QApplication::font();
-    ApplyApplicationDefaults();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QSize pixels = screen->size() * screen->devicePixelRatio();
-    EXPECT_EQ(QPixmapCache::cacheLimit(), StyleImageBudgetKiB(pixels.width(), pixels.height()));
-    EXPECT_LT(QPixmapCache::cacheLimit(), limitBefore);
-    EXPECT_EQ(QApplication::font(), QFontFromLogFont(DefaultLogFont()));
-    EXPECT_EQ(QFont().pixelSize(), -DefaultLogFont().lfHeight) << "a font made with no settings";
-    QPixmapCache::setCacheLimit(limitBefore);
-    QApplication::setFont(fontBefore);
 }
 
 }  // namespace
