@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -240,21 +241,22 @@ QComboBox* OpenPortList(CTarvexDlg& panel) {
     return WaitUntil([&] { return panel.m_cbPort.GetDroppedState() != FALSE; }) ? list : nullptr;
 }
 
-// The open list closed as the operator's Enter closes it, and the panel
-// told (CBN_CLOSEUP, where a pick takes effect).
-// What an arrow key does in the open list: the selection moves and the list
-// says so.
+// What an arrow key does in the open list on Windows: the selection moves
+// and the list says so.
 void MoveInTheOpenList(CTarvexDlg& panel, int index) {
     panel.m_cbPort.SetCurSel(index);
     SendCommand(panel, IDC_PORT, CBN_SELCHANGE);
 }
 
+// The open list closed as the operator's Enter closes it: the list tells the
+// panel itself (CBN_CLOSEUP, where a pick takes effect), posted as it hides,
+// and the posted notice is handled before this returns.
 bool ClosePortList(CTarvexDlg& panel, QComboBox& list) {
     list.hidePopup();
     if (!WaitUntil([&] { return panel.m_cbPort.GetDroppedState() == FALSE; })) {
         return false;
     }
-    SendCommand(panel, IDC_PORT, CBN_CLOSEUP);
+    QCoreApplication::processEvents();
     return true;
 }
 

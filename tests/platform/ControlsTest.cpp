@@ -1,6 +1,7 @@
 // The standard controls: what they notify, and when they keep quiet.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -108,6 +109,71 @@ TEST(ComboBox, EveryPickWithTheMouseNotifiesTheEntryAlreadyShownIncluded) {
     dlg.DoModal();
     EXPECT_EQ(picked, (std::vector<int>{2, 2, 0, 0, 1}));
     EXPECT_EQ(SelChanges(dlg), 5);
+}
+
+// The notices of the list's id, in the order they came.
+std::vector<WORD> ListNotices(const TestDialog& d) {
+    std::vector<WORD> codes;
+    for (const Received& r : d.received) {
+        if (r.message == WM_COMMAND && LOWORD(r.wParam) == 1000) {
+            codes.push_back(HIWORD(r.wParam));
+        }
+    }
+    return codes;
+}
+
+// Records, at each close notice of the list, whether the list still showed.
+class ListDialog : public TestDialog {
+  public:
+    using TestDialog::TestDialog;
+    CComboBox box;
+    std::vector<bool> shownAtClose;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND && wParam == MAKEWPARAM(1000, CBN_CLOSEUP)) {
+            shownAtClose.push_back(box.GetDroppedState() != FALSE);
+        }
+        return TestDialog::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The owner applies what waited for the list to close (a port list read while
+// it was open) when it hears of the close: every close is told, once the
+// list no longer shows, after the pick it made, and a close without a pick
+// too.
+TEST(ComboBox, EveryCloseOfTheOpenListNotifiesAfterItsPick) {
+    const DialogTemplate t = ControlsTemplate();
+    ListDialog dlg(t);
+    dlg.exchange = [&](CDataExchange* dx) { DDX_Control(dx, 1000, dlg.box); };
+    std::vector<WORD> afterPick;
+    std::vector<WORD> afterEscape;
+    int chosenAfterEscape = CB_ERR;
+    dlg.running = [&](TestDialog& d) {
+        for (const char* entry : {"COM2", "COM3"}) {
+            dlg.box.AddString(entry);
+        }
+        dlg.box.SetCurSel(0);
+        auto* widget = qobject_cast<QComboBox*>(dlg.box.GetWidget());
+        ASSERT_TRUE(tarvex::test::PickWithTheMouse(*widget, 1));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ListNotices(d).size() >= 2; }, 2000));
+        afterPick = ListNotices(d);
+
+        widget->showPopup();
+        QAbstractItemView* view = widget->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+        QTest::keyClick(view, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ListNotices(d).size() >= 3; }, 2000));
+        QTest::qWait(50);  // nothing more comes
+        afterEscape = ListNotices(d);
+        chosenAfterEscape = dlg.box.GetCurSel();
+        d.EndDialog(IDOK);
+    };
+    dlg.DoModal();
+    EXPECT_EQ(afterPick, (std::vector<WORD>{CBN_SELCHANGE, CBN_CLOSEUP}));
+    EXPECT_EQ(afterEscape, (std::vector<WORD>{CBN_SELCHANGE, CBN_CLOSEUP, CBN_CLOSEUP}));
+    EXPECT_EQ(dlg.shownAtClose, (std::vector<bool>{false, false}))
+        << "a close was told while the list still showed";
+    EXPECT_EQ(chosenAfterEscape, 1) << "Escape changed the pick";
 }
 
 // Records the up-down notifications and answers with a chosen result.

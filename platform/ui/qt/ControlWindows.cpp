@@ -443,7 +443,30 @@ class ListBoxWidget final : public QComboBox {
   public:
     using QComboBox::QComboBox;
 
+    // Called each time the open list has closed, with or without a pick.
+    void OnListClosed(std::function<void()> closed) { closed_ = std::move(closed); }
+
+    // The list's popup is made on first use: it is watched from then on.
+    void showPopup() override {
+        QComboBox::showPopup();
+        QWidget* popup = view() != nullptr ? view()->window() : nullptr;
+        if (popup != nullptr && popup != watchedPopup_) {
+            popup->installEventFilter(this);
+            watchedPopup_ = popup;
+        }
+    }
+
   protected:
+    // The popup's own hiding is the close: whatever closes it (a pick, a
+    // click outside, Escape) and however late, the owner is told once it is
+    // no longer shown.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == watchedPopup_ && event->type() == QEvent::Hide && closed_) {
+            closed_();
+        }
+        return QComboBox::eventFilter(watched, event);
+    }
+
     // A closed list takes no wheel: Qt would pick the next entry at once,
     // and a stray notch while scrolling past it would change what the
     // owner is using (the serial port of a running engine). The wheel is
@@ -474,6 +497,10 @@ class ListBoxWidget final : public QComboBox {
                                          QPalette::ButtonText));
         painter.drawPolygon(triangle);
     }
+
+  private:
+    std::function<void()> closed_;
+    QWidget* watchedPopup_ = nullptr;  // owned by the box, as its list's window
 };
 
 class ComboWindow final : public NativeWindow {
@@ -559,13 +586,21 @@ class ComboWindow final : public NativeWindow {
         NativeWindow::Move(x, y, width, FieldHeight());
     }
 
-    void Wire(QComboBox& box) {
+    void Wire(ListBoxWidget& box) {
         // activated() comes only from the operator's choice, and comes for
         // every pick, the entry already shown included: the owner is told
         // each time, as it relies on.
         QObject::connect(&box, &QComboBox::activated, &box, [this](int chosen) {
             selection_ = chosen;
             NotifyParent(CBN_SELCHANGE);
+        });
+        // The close is posted: a pick is notified right after the popup
+        // hides, and the owner hears the pick first, then the close, as a
+        // drop-down list tells it (CBN_CLOSEUP), outside the popup's own
+        // event.
+        box.OnListClosed([this] {
+            ::PostMessage(Parent(), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(Id()), CBN_CLOSEUP),
+                          reinterpret_cast<LPARAM>(this));
         });
     }
 
@@ -813,7 +848,7 @@ NativeWindow& CreateControl(NativeWindow& parent, const std::string& requestedCl
     if (auto* b = dynamic_cast<ButtonWindow*>(&created)) {
         b->Wire();
     } else if (auto* c = dynamic_cast<ComboWindow*>(&created)) {
-        c->Wire(*static_cast<QComboBox*>(rawWidget));
+        c->Wire(*static_cast<ListBoxWidget*>(rawWidget));
     } else if (auto* e = dynamic_cast<EditWindow*>(&created)) {
         e->SetText(text);
         e->Wire();
