@@ -125,8 +125,8 @@ start_sim() {  # <name> [options...]
 # Ends the instance under <name> with <signal> and waits for it.
 end_sim() {  # <name> <signal>
     local name="$1" signal="$2"
-    kill -CONT "${sim_pid[$name]}" 2>/dev/null
-    kill "-$signal" "${sim_pid[$name]}" 2>/dev/null
+    signal_own_child CONT "${sim_pid[$name]}"
+    signal_own_child "$signal" "${sim_pid[$name]}"
     wait "${sim_pid[$name]}" 2>/dev/null
     wait "${stamp_pid[$name]}" 2>/dev/null
 }
@@ -149,7 +149,7 @@ sample() {
 }
 # Samples every five seconds until the panel ends or the run does.
 (
-    while kill -0 "$panel_pid" 2>/dev/null; do
+    while signal_own_child 0 "$panel_pid"; do
         sample
         sleep 5
     done
@@ -196,8 +196,8 @@ fault() {
            local pauses=(0.5 1 1.5 3 4) pause
            pause="${pauses[$((RANDOM % ${#pauses[@]}))]}"
            event "fault stop $name ${pause}s"
-           kill -STOP "${sim_pid[$name]}" 2>/dev/null; sleep "$pause"
-           kill -CONT "${sim_pid[$name]}" 2>/dev/null
+           signal_own_child STOP "${sim_pid[$name]}"; sleep "$pause"
+           signal_own_child CONT "${sim_pid[$name]}"
            event "cont $name ${pause}s"
            link_fault_window "$t0" "$(now)" ;;
         4) event "operator pick"
@@ -241,23 +241,23 @@ fault() {
            local second=$!
            pids+=("$second")
            sleep 3
-           kill "$second" 2>/dev/null; wait "$second" 2>/dev/null ;;
+           signal_own_child TERM "$second"; wait "$second" 2>/dev/null ;;
         8) event "fault churn ${other_user:-self}"; churn ;;
     esac
 }
 
 started=$(date +%s)
 until (($(date +%s) - started >= duration)); do
-    kill -0 "$panel_pid" 2>/dev/null || break
+    signal_own_child 0 "$panel_pid" || break
     fault
     sleep "$((2 + RANDOM % 3))"
 done
-for name in "${names[@]}"; do kill -CONT "${sim_pid[$name]}" 2>/dev/null; done
+for name in "${names[@]}"; do signal_own_child CONT "${sim_pid[$name]}"; done
 sleep 1
 sample
 panel_alive=1
 panel_end=""
-if ! kill -0 "$panel_pid" 2>/dev/null; then
+if ! signal_own_child 0 "$panel_pid"; then
     panel_alive=0
     wait "$panel_pid" 2>/dev/null
     status=$?
@@ -269,7 +269,7 @@ if ! kill -0 "$panel_pid" 2>/dev/null; then
     fi
     event "panel ended: $panel_end"
 fi
-kill "$sampler" 2>/dev/null; wait "$sampler" 2>/dev/null
+signal_own_child TERM "$sampler"; wait "$sampler" 2>/dev/null
 elapsed=$(($(date +%s) - started))
 
 # ---- the figures --------------------------------------------------------

@@ -17,8 +17,25 @@
 
 work="$(mktemp -d)"
 pids=()
+
+# signal_own_child <signal> <pid>: sends <signal> to <pid> only while that
+# process is still a child of this shell. A child that has ended has been
+# reaped by the shell at once, and the system may since have given its
+# number to any other process on the machine (a panel or a controller of
+# another test's session, on a machine that starts thousands of processes
+# an hour): a list of the pids a long run started holds many such numbers.
+signal_own_child() {
+    local stat ppid
+    stat="$(cat "/proc/$2/stat" 2>/dev/null)" || return 1
+    # After the command's name, in parentheses that it may itself contain:
+    # the state, then the parent's pid.
+    read -r _ ppid _ <<<"${stat##*) }"
+    [[ "$ppid" == "$$" || "$ppid" == "$BASHPID" ]] || return 1
+    kill "-$1" "$2" 2>/dev/null
+}
+
 end_x_session() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do signal_own_child TERM "$pid" || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
