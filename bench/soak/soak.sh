@@ -32,7 +32,9 @@
 # - longest tick gap: the longest time between two command frames reaching
 #   any controller (the panel sends to one port at a time), leaving out the
 #   time from a fault that takes the open port away (hang-up, kill, stop,
-#   port pick) until two seconds after it.
+#   port pick) until two seconds after it. A gap that spans such faults
+#   counts with its stretches between them: a panel that falls silent for
+#   good shows there, however many faults come while it is silent.
 # - window answer time: from the operator's click on "Enable Ctrl" (the
 #   button press sent to the window) to the Stop-mode frame it makes reaching
 #   a controller: the window's main thread takes the click, and the next
@@ -317,17 +319,25 @@ done < <(awk '$2 == "cont"' "$out/events.log")
 echo "silences of over 2 s: $long_silences; control kept through $kept_control of them"
 echo "stray frames (sent to a controller while the panel held no control of it): $stray"
 
-# The longest gap between command frames outside the link-fault windows.
+# The longest gap between command frames outside the link-fault windows:
+# of each gap, the longest stretch that no window covers. The windows are
+# in the order their faults began, and a fault ends before the next begins.
 awk -v start="$started" '$2 == "command" && $1 >= start { print $1 }' "$out"/cmd-*.log |
     sort -n >"$work/ticks"
 gap=$(awk -v start="$started" '
            FILENAME ~ /windows/ { from[++w] = $1; to[w] = $2; next }
            { if (FNR > 1) {
-                 skip = 0
-                 for (i = 1; i <= w; i++) if (from[i] < $1 && to[i] > last) { skip = 1; break }
-                 if (!skip && $1 - last > longest) { longest = $1 - last; at = last }
+                 while (k <= w && to[k] <= last) k++
+                 cursor = last; stretch = 0
+                 for (i = k; i <= w && from[i] < $1; i++) {
+                     if (from[i] > cursor && from[i] - cursor > stretch) { stretch = from[i] - cursor; from_at = cursor }
+                     if (to[i] > cursor) cursor = to[i]
+                 }
+                 if ($1 > cursor && $1 - cursor > stretch) { stretch = $1 - cursor; from_at = cursor }
+                 if (stretch > longest) { longest = stretch; at = from_at }
              }
              last = $1 }
+           BEGIN { k = 1 }
            END { printf "%.0f ms (at +%.0f s)", longest * 1000, (at ? at - start : 0) }' \
           "$out/windows.log" "$work/ticks")
 echo "longest gap between ticks on an open port (outside fault recovery): ${gap:-none}"
