@@ -4,7 +4,9 @@
 # clock, under a seeded random schedule of faults every few seconds. Asserts
 # nothing while it runs; prints its figures at the end. With --check it fails
 # on a frame sent to a controller that had not had its own "Enable Ctrl", on a
-# crash of the panel, or on a leak (see the limits below).
+# crash of the panel, on a leak (see the limits below), or when the operator
+# lost command: a click on Enable Ctrl left unanswered, or the panel silent
+# on an open port for over two seconds outside the faults.
 #
 # usage: soak.sh <tarvex> <tarvex-ecusim> <output folder>
 #                [--duration SECONDS (3600)] [--seed N] [--check]
@@ -71,10 +73,14 @@ done
 # hour. So the short run fails only above 64 MiB an hour (about 90 KiB per
 # fault at a fault every five seconds): a coarse limit, where the descriptor
 # and thread counts are exact. The hour-long run is the finer measure of
-# memory.
+# memory. The panel writes every 20 ms, and its longest gap outside the
+# fault windows was 22 to 35 ms in every hour's run: a gap of two seconds
+# (the time after which a silent line counts as lost) is a panel that has
+# stopped.
 max_fd_rise=2
 max_thread_rise=2
 max_rss_slope_kib_per_hour=$((64 * 1024))
+max_tick_gap_ms=2000
 speed=8
 warmup=90
 
@@ -341,6 +347,7 @@ gap=$(awk -v start="$started" '
            END { printf "%.0f ms (at +%.0f s)", longest * 1000, (at ? at - start : 0) }' \
           "$out/windows.log" "$work/ticks")
 echo "longest gap between ticks on an open port (outside fault recovery): ${gap:-none}"
+gap_ms="${gap%% ms*}"
 
 # For each click on Enable Ctrl outside the fault windows while the panel
 # was locked (the last frame before it was the locked one, 10 00; once
@@ -366,6 +373,7 @@ answers=$(awk 'FILENAME ~ /windows/ { from[++w] = $1; to[w] = $2; next }
                             max, (n ? sum / n : 0), n, lost
                  }' "$out/windows.log" "$out/clicks.log" "$work/frames")
 echo "window answer time (click on Enable Ctrl to its frame on the wire): $answers"
+unanswered="$(sed -n 's/.*, \([0-9]*\) unanswered.*/\1/p' <<<"$answers")"
 
 # Resources after the warm-up: the first and the last sample, and the
 # slope. A rise of descriptors or threads is the least of the last three
@@ -398,6 +406,9 @@ if ((check)); then
     ((panel_alive == 1)) || problems+=("the panel ended")
     ((fd_rise <= max_fd_rise)) || problems+=("descriptors rose by $fd_rise")
     ((th_rise <= max_thread_rise)) || problems+=("threads rose by $th_rise")
+    ((${unanswered:-0} == 0)) || problems+=("$unanswered clicks on Enable Ctrl unanswered")
+    ((${gap_ms:-0} <= max_tick_gap_ms)) ||
+        problems+=("the panel sent nothing for $gap_ms ms (limit $max_tick_gap_ms)")
     ((rss_slope <= max_rss_slope_kib_per_hour)) ||
         problems+=("resident memory grows $rss_slope KiB/h (limit $max_rss_slope_kib_per_hour)")
     if ((${#problems[@]} > 0)); then
