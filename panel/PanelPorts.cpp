@@ -140,9 +140,11 @@ void CTarvexDlg::OnPortChange() {
         [[maybe_unused]] const bool wasOpen = SetPortNameUnderLock(*this, chosen);
         ResetReadouts();
         RefreshLinkStatus();
-    } else {
-        ShowChosenPortInList();
     }
+    // The list shows the port the panel is on: the one kept, or the one
+    // taken, also when the system's list was read again (and the list rebuilt
+    // on the port then chosen) while the question was open.
+    ShowChosenPortInList();
     if (CWnd* engineStatus = GetDlgItem(IDC_ENGINE_STATUS)) {
         engineStatus->SetFocus();
     }

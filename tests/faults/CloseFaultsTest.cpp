@@ -147,10 +147,11 @@ std::string NativeText(QWidget* widget) {
 }
 
 // Once the question shows: looks at it, lets the controller count the frames
-// that keep coming for a while, then answers with a click on `answer`.
+// that keep coming for a while, runs `whileOpen` (what else happens while
+// the operator reads it), then answers with a click on `answer`.
 void AnswerTheQuestion(CTarvexDlg& panel, LiveController& controller, const char* answer,
-                       QuestionSeen& seen) {
-    QTimer::singleShot(0, [&panel, &controller, answer, &seen] {
+                       QuestionSeen& seen, std::function<void()> whileOpen = {}) {
+    QTimer::singleShot(0, [&panel, &controller, answer, &seen, whileOpen] {
         QWidget* box = nullptr;
         ASSERT_TRUE(WaitUntil(
             [&] {
@@ -177,6 +178,9 @@ void AnswerTheQuestion(CTarvexDlg& panel, LiveController& controller, const char
             seen.focused = NativeText(focus);
         }
         seen.framesWhileOpen = ModeFramesArriving(controller, 5);
+        if (whileOpen) {
+            whileOpen();
+        }
         ASSERT_NE(chosen, nullptr) << "no button " << answer;
         QTest::mouseClick(chosen, Qt::LeftButton);
     });
@@ -279,11 +283,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Leaving the port of a running engine asks as closing does. Keyboard moves
 // in the closed list go through the same question; No keeps the panel on its
-// port, still sending, with the list showing that port.
+// port, still sending, with the list showing that port. A port added while
+// the question is open is listed, and the list still shows the port the
+// answer leaves the panel on.
 struct PortChangeCase {
     const char* name;
     Qt::Key key;
     bool yes;
+    bool portAddedWhileAsking = false;
 };
 
 class ChangingThePortWhileTheEngineRuns : public PanelFaultTest,
@@ -299,7 +306,14 @@ TEST_P(ChangingThePortWhileTheEngineRuns, NeedsAClearYes) {
         ASSERT_EQ(panel.m_strPortName.str(), "SIM0");
         ASSERT_TRUE(WaitUntil([&] { return ModeFramesIn(sim0.TakeCommands()) > 0; }, kSoon));
         EngineReports(panel, sim0, kRunning);
-        AnswerTheQuestion(panel, sim0, c.yes ? "Yes" : "No", seen);
+        std::unique_ptr<LiveController> added;
+        AnswerTheQuestion(panel, sim0, c.yes ? "Yes" : "No", seen, [&] {
+            if (c.portAddedWhileAsking) {
+                added = std::make_unique<LiveController>(Folder(), "SIM2");
+                panel.SendMessage(WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+                EXPECT_TRUE(WaitForPortList(panel)) << "the list was not read";
+            }
+        });
         QWidget* list = panel.m_cbPort.GetWidget();
         list->setFocus();
         QTest::keyClick(list, c.key);
@@ -310,6 +324,15 @@ TEST_P(ChangingThePortWhileTheEngineRuns, NeedsAClearYes) {
         const std::string wanted = c.yes ? "SIM1" : "SIM0";
         EXPECT_TRUE(WaitUntil([&] { return panel.m_strPortName.str() == wanted; }, kSoon));
         EXPECT_EQ(PortListText(panel), wanted);
+        if (c.portAddedWhileAsking) {
+            bool listed = false;
+            for (int i = 0; i < panel.m_cbPort.GetCount(); ++i) {
+                CString entry;
+                panel.m_cbPort.GetLBText(i, entry);
+                listed = listed || entry.str() == "SIM2";
+            }
+            EXPECT_TRUE(listed) << "the port added while the question was open is not listed";
+        }
         LiveController& kept = c.yes ? sim1 : sim0;
         LiveController& left = c.yes ? sim0 : sim1;
         EXPECT_GE(ModeFramesArriving(kept, 5), 5U) << wanted << " does not hear the panel";
@@ -327,11 +350,14 @@ TEST_P(ChangingThePortWhileTheEngineRuns, NeedsAClearYes) {
     EXPECT_GE(seen.framesWhileOpen, 5U) << "the transmit tick stopped while the question was open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, ChangingThePortWhileTheEngineRuns,
-                         ::testing::Values(PortChangeCase{"Down_then_No", Qt::Key_Down, false},
-                                           PortChangeCase{"Down_then_Yes", Qt::Key_Down, true},
-                                           PortChangeCase{"End_then_No", Qt::Key_End, false}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Moves, ChangingThePortWhileTheEngineRuns,
+    ::testing::Values(PortChangeCase{"Down_then_No", Qt::Key_Down, false},
+                      PortChangeCase{"Down_then_Yes", Qt::Key_Down, true},
+                      PortChangeCase{"End_then_No", Qt::Key_End, false},
+                      PortChangeCase{"Down_a_port_added_then_Yes", Qt::Key_Down, true, true},
+                      PortChangeCase{"Down_a_port_added_then_No", Qt::Key_Down, false, true}),
+    CaseName());
 
 // The other side of the rule: with the engine stopped, or with no port open
 // (whatever the last report said), Esc, Enter and the close box end the
