@@ -138,9 +138,9 @@ class ListDialog : public TestDialog {
 };
 
 // The owner applies what waited for the list to close (a port list read while
-// it was open) when it hears of the close: every close is told, once the
-// list no longer shows, after the pick it made, and a close without a pick
-// too.
+// it was open) when it hears of the close, and takes the selection then:
+// every close is told, once the list no longer shows, after the pick it
+// made, and a close without a pick too, with the selection as it was.
 TEST(ComboBox, EveryCloseOfTheOpenListNotifiesAfterItsPick) {
     const DialogTemplate t = ControlsTemplate();
     ListDialog dlg(t);
@@ -161,6 +161,11 @@ TEST(ComboBox, EveryCloseOfTheOpenListNotifiesAfterItsPick) {
         widget->showPopup();
         QAbstractItemView* view = widget->view();
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+        // A move in the open list and then Escape: the close picks nothing,
+        // so the owner, which reads the selection at the close, keeps its
+        // entry.
+        QTest::keyClick(view, Qt::Key_Up);
+        EXPECT_EQ(view->currentIndex().row(), 0) << "the move did not reach the open list";
         QTest::keyClick(view, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ListNotices(d).size() >= 3; }, 2000));
         QTest::qWait(50);  // nothing more comes
