@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ui/qt/NativeWindow.h"
@@ -325,13 +326,9 @@ TEST_P(ChangingThePortWhileTheEngineRuns, NeedsAClearYes) {
         EXPECT_TRUE(WaitUntil([&] { return panel.m_strPortName.str() == wanted; }, kSoon));
         EXPECT_EQ(PortListText(panel), wanted);
         if (c.portAddedWhileAsking) {
-            bool listed = false;
-            for (int i = 0; i < panel.m_cbPort.GetCount(); ++i) {
-                CString entry;
-                panel.m_cbPort.GetLBText(i, entry);
-                listed = listed || entry.str() == "SIM2";
-            }
-            EXPECT_TRUE(listed) << "the port added while the question was open is not listed";
+            const std::vector<std::string> entries = PortEntries(panel);
+            EXPECT_NE(std::find(entries.begin(), entries.end(), "SIM2"), entries.end())
+                << "the port added while the question was open is not listed";
         }
         LiveController& kept = c.yes ? sim1 : sim0;
         LiveController& left = c.yes ? sim0 : sim1;
