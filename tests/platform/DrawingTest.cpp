@@ -184,7 +184,8 @@ struct HeightCase {
 };
 
 TEST(Font, HeightSignRuleWeightItalicAndFaceResolve) {
-    const HeightCase cases[] = {{-20, false}, {-48, false}, {20, true}, {15, true}, {45, true}};
+    const HeightCase cases[] = {{-20, false}, {-48, false}, {20, true}, {15, true},
+                                {45, true},   {66, true},   {104, true}};
     for (const HeightCase& c : cases) {
         LOGFONT lf{};
         lf.lfHeight = c.lfHeight;
@@ -196,8 +197,12 @@ TEST(Font, HeightSignRuleWeightItalicAndFaceResolve) {
         const QFont& q = font.m_hObject->font;
         const QFontMetrics m(q);
         if (c.cellHeight) {
+            // The largest size whose cell fits: one pixel more and it does not.
             EXPECT_LE(m.ascent() + m.descent(), c.lfHeight);
-            EXPECT_GE(m.ascent() + m.descent(), c.lfHeight - 2);
+            QFont larger = q;
+            larger.setPixelSize(q.pixelSize() + 1);
+            const QFontMetrics above(larger);
+            EXPECT_GT(above.ascent() + above.descent(), c.lfHeight) << "cell " << c.lfHeight;
         } else {
             EXPECT_EQ(q.pixelSize(), -c.lfHeight);
         }

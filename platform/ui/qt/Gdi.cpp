@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRawFont>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
@@ -59,15 +60,55 @@ std::string ResolveFace(const char* face) {
     return name;
 }
 
+// About the cell (ascent + descent) at 100 pixels of Liberation Sans, the
+// face the usual Windows faces resolve to here: where a search for a cell
+// height starts. Any start ends at the same size; a good one takes fewer steps.
+constexpr int kUsualCellAt100 = 112;
+
+[[nodiscard]] int CellOf(const QFontMetrics& metrics) {
+    return metrics.ascent() + metrics.descent();
+}
+
+// The cell at `size` of the face `face` holds, rounded as QFontMetrics rounds.
+[[nodiscard]] int CellAt(QRawFont& face, int size) {
+    face.setPixelSize(size);
+    return qRound(face.ascent()) + qRound(face.descent());
+}
+
+// The largest size, searched from `start`, whose cell on `face` fits.
+[[nodiscard]] int LargestSizeWithin(QRawFont& face, int cellHeight, int start) {
+    int size = start;
+    while (size > 1 && CellAt(face, size) > cellHeight) {
+        --size;
+    }
+    // Bounded, for a face that reports no height at all.
+    while (size < 4 * cellHeight && CellAt(face, size + 1) <= cellHeight) {
+        ++size;
+    }
+    return size;
+}
+
 // Pixel size whose ascent + descent is at most `cellHeight`, as large as possible.
+//
+// Every pixel size a QFont is measured at is a font engine of its own, and
+// each engine costs a fontconfig match, some 2 M instructions, as much as a
+// few lines of large text cost to draw. The sizes are therefore tried on a
+// QRawFont, whose setPixelSize copies the one face loaded without asking
+// fontconfig again: the font database is asked for the size the search
+// starts from and for the size found, the one the text is drawn in (one
+// engine when the start is right).
 int PixelSizeForCellHeight(QFont font, int cellHeight) {
-    font.setPixelSize(100);
-    const double cellAt100 = QFontMetricsF(font).ascent() + QFontMetricsF(font).descent();
-    int size = std::max(1, static_cast<int>(std::lround(cellHeight * 100.0 / cellAt100)));
+    int size = std::max(1, cellHeight * 100 / kUsualCellAt100);
+    font.setPixelSize(size);
+    if (QRawFont face = QRawFont::fromFont(font); face.isValid()) {
+        size = LargestSizeWithin(face, cellHeight, size);
+    }
+    // The database's engine has the last word: should it round the cell of
+    // the size found otherwise than the copy did, smaller sizes are measured
+    // on it until one fits.
     for (; size > 1; --size) {
         font.setPixelSize(size);
-        const QFontMetrics m(font);
-        if (m.ascent() + m.descent() <= cellHeight) {
+        if (CellOf(QFontMetrics(font)) <= cellHeight) {
             break;
         }
     }
