@@ -10,8 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 
 #include "platform/ui/DialogUnits.h"
 #include "platform/ui/qt/GdiObjects.h"
@@ -88,7 +91,8 @@ constexpr int kUsualCellAt100 = 112;
     return size;
 }
 
-// Pixel size whose ascent + descent is at most `cellHeight`, as large as possible.
+// The pixel size whose ascent + descent is at most `cellHeight`, as large as
+// possible, searched for.
 //
 // Every pixel size a QFont is measured at is a font engine of its own, and
 // each engine costs a fontconfig match, some 2 M instructions, as much as a
@@ -97,7 +101,7 @@ constexpr int kUsualCellAt100 = 112;
 // fontconfig again: the font database is asked for the size the search
 // starts from and for the size found, the one the text is drawn in (one
 // engine when the start is right).
-int PixelSizeForCellHeight(QFont font, int cellHeight) {
+int SearchPixelSizeForCellHeight(QFont font, int cellHeight) {
     int size = std::max(1, cellHeight * 100 / kUsualCellAt100);
     font.setPixelSize(size);
     if (QRawFont face = QRawFont::fromFont(font); face.isValid()) {
@@ -113,6 +117,36 @@ int PixelSizeForCellHeight(QFont font, int cellHeight) {
         }
     }
     return size;
+}
+
+// The sizes found, by face and cell height. The tiles and the stick make
+// their font at each paint; a search costs some 60 us of copies of the face,
+// a look-up here nothing of the kind.
+class CellHeightSizes {
+  public:
+    [[nodiscard]] int SizeFor(const QFont& font, int cellHeight) {
+        const Key key{font.family(), font.weight(), font.italic(), cellHeight};
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto it = sizes_.find(key); it != sizes_.end()) {
+                return it->second;
+            }
+        }
+        const int size = SearchPixelSizeForCellHeight(font, cellHeight);
+        const std::lock_guard lock(mutex_);
+        sizes_.emplace(key, size);
+        return size;
+    }
+
+  private:
+    using Key = std::tuple<QString, int, bool, int>;
+    std::mutex mutex_;
+    std::map<Key, int> sizes_;
+};
+
+int PixelSizeForCellHeight(const QFont& font, int cellHeight) {
+    static CellHeightSizes sizes;
+    return sizes.SizeFor(font, cellHeight);
 }
 
 void FillImageRect(QImage& image, QRect area, QRgb colour) {
