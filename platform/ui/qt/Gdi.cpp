@@ -63,10 +63,12 @@ std::string ResolveFace(const char* face) {
     return name;
 }
 
-// About the cell (ascent + descent) at 100 pixels of Liberation Sans, the
-// face the usual Windows faces resolve to here: where a search for a cell
-// height starts. Any start ends at the same size; a good one takes fewer steps.
-constexpr int kUsualCellAt100 = 112;
+// The cell (ascent + descent) at 100 pixels of Liberation Serif, the face of
+// the tiles' and the stick's captions, the fonts made by their cell height
+// (Liberation Sans, the other face here, has 112). A search opens a face it
+// has not opened before at the size this makes likeliest, and the font
+// database's engine for that size is then mostly the one drawn with.
+constexpr int kCaptionCellAt100 = 111;
 
 [[nodiscard]] int CellOf(const QFontMetrics& metrics) {
     return metrics.ascent() + metrics.descent();
@@ -91,19 +93,26 @@ constexpr int kUsualCellAt100 = 112;
     return size;
 }
 
+// The size whose cell is likeliest the largest within `cellHeight`: the
+// ascent and the descent are each rounded, which adds up to a pixel to the
+// cell of a size.
+[[nodiscard]] int LikeliestSizeForCell(int cellHeight, int cellAt100) {
+    return std::max(1, (cellHeight + 1) * 100 / cellAt100);
+}
+
 // The pixel size whose ascent + descent is at most `cellHeight`, as large as
-// possible, searched for.
+// possible, searched for. `openSize` is a size of the face the font database
+// has an engine for already, or 0.
 //
 // Every pixel size a QFont is measured at is a font engine of its own, and
 // each engine costs a fontconfig match, some 2 M instructions, as much as a
 // few lines of large text cost to draw. The sizes are therefore tried on a
-// QRawFont, whose setPixelSize copies the one face loaded without asking
-// fontconfig again: the font database is asked for the size the search
-// starts from and for the size found, the one the text is drawn in (one
-// engine when the start is right).
-int SearchPixelSizeForCellHeight(QFont font, int cellHeight) {
-    int size = std::max(1, cellHeight * 100 / kUsualCellAt100);
-    font.setPixelSize(size);
+// QRawFont, whose setPixelSize copies the one face opened without asking
+// fontconfig again: the font database is asked only for the size the face
+// is opened at and for the size found, the one the text is drawn in.
+int SearchPixelSizeForCellHeight(QFont font, int cellHeight, int openSize) {
+    int size = LikeliestSizeForCell(cellHeight, kCaptionCellAt100);
+    font.setPixelSize(openSize > 0 ? openSize : size);
     if (QRawFont face = QRawFont::fromFont(font); face.isValid()) {
         size = LargestSizeWithin(face, cellHeight, size);
     }
@@ -120,28 +129,40 @@ int SearchPixelSizeForCellHeight(QFont font, int cellHeight) {
 }
 
 // The sizes found, by face and cell height. The tiles and the stick make
-// their font at each paint; a search costs some 60 us of copies of the face,
-// a look-up here nothing of the kind.
+// their font at each paint, where a search would copy the face again (some
+// 60 us); and a face searched before is opened again at the size found
+// last, whose engine the font database holds.
 class CellHeightSizes {
   public:
     [[nodiscard]] int SizeFor(const QFont& font, int cellHeight) {
-        const Key key{font.family(), font.weight(), font.italic(), cellHeight};
+        const FaceKey key{font.family(), font.weight(), font.italic()};
+        int openSize = 0;
         {
             const std::lock_guard lock(mutex_);
-            if (const auto it = sizes_.find(key); it != sizes_.end()) {
-                return it->second;
+            if (const auto face = faces_.find(key); face != faces_.end()) {
+                if (const auto it = face->second.byCell.find(cellHeight);
+                    it != face->second.byCell.end()) {
+                    return it->second;
+                }
+                openSize = face->second.lastFound;
             }
         }
-        const int size = SearchPixelSizeForCellHeight(font, cellHeight);
+        const int size = SearchPixelSizeForCellHeight(font, cellHeight, openSize);
         const std::lock_guard lock(mutex_);
-        sizes_.emplace(key, size);
+        FaceSizes& face = faces_[key];
+        face.byCell.emplace(cellHeight, size);
+        face.lastFound = size;
         return size;
     }
 
   private:
-    using Key = std::tuple<QString, int, bool, int>;
+    using FaceKey = std::tuple<QString, int, bool>;  // family, weight, italic
+    struct FaceSizes {
+        std::map<int, int> byCell;
+        int lastFound = 0;
+    };
     std::mutex mutex_;
-    std::map<Key, int> sizes_;
+    std::map<FaceKey, FaceSizes> faces_;
 };
 
 int PixelSizeForCellHeight(const QFont& font, int cellHeight) {
