@@ -199,6 +199,7 @@ TEST(Font, HeightSignRuleWeightItalicAndFaceResolve) {
         if (c.cellHeight) {
             // The largest size whose cell fits: one pixel more and it does not.
             EXPECT_LE(m.ascent() + m.descent(), c.lfHeight);
+            EXPECT_GE(m.ascent() + m.descent(), c.lfHeight - 2);
             QFont larger = q;
             larger.setPixelSize(q.pixelSize() + 1);
             const QFontMetrics above(larger);
