@@ -181,11 +181,13 @@ TEST_F(Canvas, BitBltCopiesExactlyAndClips) {
 struct HeightCase {
     LONG lfHeight;
     bool cellHeight;  // positive heights name the cell, negative the character
+    bool hinted;      // small text keeps the system's hinting, large is drawn unhinted
 };
 
 TEST(Font, HeightSignRuleWeightItalicAndFaceResolve) {
-    const HeightCase cases[] = {{-20, false}, {-48, false}, {20, true}, {15, true},
-                                {45, true},   {66, true},   {104, true}};
+    const HeightCase cases[] = {{-20, false, true},  {-23, false, true}, {-24, false, false},
+                                {-48, false, false}, {20, true, true},   {15, true, true},
+                                {45, true, false},   {66, true, false},  {104, true, false}};
     for (const HeightCase& c : cases) {
         LOGFONT lf{};
         lf.lfHeight = c.lfHeight;
@@ -207,6 +209,9 @@ TEST(Font, HeightSignRuleWeightItalicAndFaceResolve) {
         } else {
             EXPECT_EQ(q.pixelSize(), -c.lfHeight);
         }
+        EXPECT_EQ(q.hintingPreference(),
+                  c.hinted ? QFont::PreferDefaultHinting : QFont::PreferNoHinting)
+            << "height " << c.lfHeight;
         EXPECT_EQ(q.weight(), QFont::Bold);
         EXPECT_TRUE(q.italic());
         EXPECT_EQ(QFontInfo(q).family(), "Liberation Sans");

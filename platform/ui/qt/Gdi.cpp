@@ -70,6 +70,14 @@ std::string ResolveFace(const char* face) {
 // database's engine for that size is then mostly the one drawn with.
 constexpr int kCaptionCellAt100 = 111;
 
+// Large text is drawn unhinted. Hinting moves a glyph's stems and edges
+// onto the pixel grid, by up to half a pixel: at 24 pixels and above that is
+// a fiftieth of the text's height or less, below the eye's notice, while the
+// hinter's pass over each glyph costs as much again as the glyph's outline.
+// Smaller text, where half a pixel is what makes a stem crisp or blurred,
+// keeps the system's hinting.
+constexpr int kUnhintedFromPixels = 24;
+
 [[nodiscard]] int CellOf(const QFontMetrics& metrics) {
     return metrics.ascent() + metrics.descent();
 }
@@ -308,6 +316,9 @@ const LOGFONT& DefaultLogFont() {
 QFont QFontFromLogFont(const LOGFONT& lf) {
     QFont font(QString::fromStdString(ResolveFace(lf.lfFaceName)));
     font.setStyleHint(QFont::AnyStyle, QFont::PreferMatch);
+    if (std::abs(lf.lfHeight) >= kUnhintedFromPixels) {
+        font.setHintingPreference(QFont::PreferNoHinting);
+    }
     font.setWeight(static_cast<QFont::Weight>(
         std::clamp(lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight, 1, 1000)));
     font.setItalic(lf.lfItalic != 0);
