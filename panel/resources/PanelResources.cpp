@@ -135,7 +135,12 @@ void RegisterPanelResources() {
     platform::RegisterDialogTemplate(IDD_TARVEX_DIALOG, PanelTemplate());
     platform::RegisterDialogTemplate(IDD_ABOUTBOX, AboutTemplate());
     platform::RegisterStringResource(IDS_ABOUTBOX, "&About Tarvex...");
+#if defined(_WIN32)
     platform::RegisterIconResource(IDR_MAINFRAME, kApplicationIconPng, kApplicationIconPngSize);
+#else
+    platform::RegisterIconResource(IDR_MAINFRAME, kApplicationIconPixelsWidth,
+                                   kApplicationIconPixelsHeight, kApplicationIconPixels);
+#endif
 }
 
 }  // namespace tarvex

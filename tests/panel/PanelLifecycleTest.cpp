@@ -12,6 +12,8 @@
 
 #include "TarvexVersion.h"
 #include "link/LinkPorts.h"
+#include "panel/resource.h"
+#include "platform/ui/qt/GdiObjects.h"
 #include "tests/support/PanelHarness.h"
 #include "tests/support/PtyPeer.h"
 
@@ -195,6 +197,26 @@ TEST(PanelAbout, SystemCommandsSixteenToThirtyOneOpenTheAboutBox) {
         EXPECT_FALSE(SystemCommandOpensAbout(panel, 0x0F));
         EXPECT_NE(panel.m_hWnd, nullptr) << "the panel goes on";
     });
+}
+
+// ---- Icon ------------------------------------------------------------------------
+
+// The icon is compiled in as the pixels the build decoded from its PNG file:
+// every pixel, colour and alpha, as Qt's own reader reads the file.
+TEST(PanelIcon, IsThePixelsOfItsPngFile) {
+    const QImage expected = QImage(QStringLiteral(TARVEX_APPLICATION_ICON_PNG))
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(expected.isNull());
+    const auto* icon = static_cast<const platform::IconObject*>(LoadIconResource(IDR_MAINFRAME));
+    ASSERT_NE(icon, nullptr);
+    ASSERT_EQ(icon->image.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            differing += icon->image.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // ---- Minimised -------------------------------------------------------------------
