@@ -6,7 +6,9 @@
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <cstdlib>
 #include <cstring>
 
 #include "TestDialog.h"
@@ -20,6 +22,17 @@ namespace {
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGrey = RGB(180, 180, 180);
+
+// A bold italic font of `face` and height (negative: the character's,
+// positive: the cell's).
+LOGFONT BoldItalic(const char* face, LONG height) {
+    LOGFONT lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = FW_BOLD;
+    lf.lfItalic = 1;
+    std::strcpy(lf.lfFaceName, face);
+    return lf;
+}
 
 // A memory context with a bitmap of the given size, filled with grey.
 class Canvas : public ::testing::Test {
@@ -119,11 +132,7 @@ TEST_F(Canvas, FillsAndRectanglesExcludeRightColumnAndBottomRow) {
 
 TEST_F(Canvas, TextIsCentredOnOneLineAndClippedToItsRectangle) {
     Make(120, 60);
-    LOGFONT lf{};
-    lf.lfHeight = 15;
-    lf.lfWeight = FW_BOLD;
-    lf.lfItalic = 1;
-    std::strcpy(lf.lfFaceName, "Times New Roman");
+    const LOGFONT lf = BoldItalic("Times New Roman", 15);
     CFont font;
     ASSERT_TRUE(font.CreateFontIndirect(&lf));
     CFont* previous = dc.SelectObject(&font);
@@ -146,6 +155,74 @@ TEST_F(Canvas, TextIsCentredOnOneLineAndClippedToItsRectangle) {
     const QRect cut = Touched(120, 60);
     EXPECT_TRUE(QRect(40, 20, 40, 20).contains(cut)) << cut.x() << "," << cut.width();
     EXPECT_GE(cut.width(), 38);  // the text does reach both edges
+    dc.SelectObject(previous);
+}
+
+// Text larger than Qt's glyph cache takes, as the tiles' captions are, is
+// drawn from the glyphs' coverage rather than their outlines: its ink lies
+// where Qt's own drawing of the outlines puts it, in the text colour, and is
+// cut at the rectangle's edges.
+TEST_F(Canvas, LargeTextInksWhereQtsOwnDrawingDoesInItsColourAndIsClipped) {
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 140;
+    constexpr COLORREF kRed = RGB(200, 0, 0);
+    Make(kWidth, kHeight);
+    const LOGFONT lf = BoldItalic("Times New Roman", 100);  // a font of some 90 pixels
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    const QFont& q = font.m_hObject->font;
+    ASSERT_GT(q.pixelSize(), 64);
+    CFont* previous = dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(kRed);
+    CRect area(0, 0, kWidth, kHeight);
+    dc.DrawText(CString("Start"), &area, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+
+    // Qt's own drawing of the same line, on the same baseline.
+    QImage expected(kWidth, kHeight, QImage::Format_RGB32);
+    expected.fill(QColor(180, 180, 180));
+    {
+        const QFontMetrics metrics(q);
+        const int top = (kHeight - (metrics.ascent() + metrics.descent())) / 2;
+        QPainter painter(&expected);
+        painter.setFont(q);
+        painter.setPen(QColor(200, 0, 0));
+        painter.drawText(
+            QPoint((kWidth - metrics.horizontalAdvance("Start")) / 2, top + metrics.ascent()),
+            "Start");
+    }
+    QRect expectedInk;
+    int inked = 0;
+    int farApart = 0;  // pixels whose coverage differs by more than half
+    int fullRed = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb want = expected.pixel(x, y);
+            const COLORREF got = dc.GetPixel(x, y);
+            if (want != qRgb(180, 180, 180)) {
+                expectedInk = expectedInk.united(QRect(x, y, 1, 1));
+                ++inked;
+            }
+            farApart += std::abs(qGreen(want) - GetGValue(got)) > 90 ? 1 : 0;
+            fullRed += got == kRed ? 1 : 0;
+            EXPECT_EQ(GetBValue(got), GetGValue(got)) << "not a shade of the text colour";
+        }
+    }
+    const QRect ink = Touched(kWidth, kHeight);
+    ASSERT_GT(inked, 2000);
+    EXPECT_LE(std::abs(ink.left() - expectedInk.left()), 1);
+    EXPECT_LE(std::abs(ink.right() - expectedInk.right()), 1);
+    EXPECT_LE(std::abs(ink.top() - expectedInk.top()), 1);
+    EXPECT_LE(std::abs(ink.bottom() - expectedInk.bottom()), 1);
+    EXPECT_LT(farApart, inked / 20) << "the glyphs are not where Qt draws them";
+    EXPECT_GT(fullRed, inked / 2);
+
+    dc.FillSolidRect(0, 0, kWidth, kHeight, kGrey);
+    CRect narrow(150, 30, 250, 110);
+    dc.DrawText(CString("Start"), &narrow, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const QRect cut = Touched(kWidth, kHeight);
+    EXPECT_TRUE(QRect(150, 30, 100, 80).contains(cut)) << cut.x() << "," << cut.width();
+    EXPECT_GE(cut.width(), 98);  // the text does reach both edges
     dc.SelectObject(previous);
 }
 
@@ -189,11 +266,7 @@ TEST(Font, HeightSignRuleWeightItalicAndFaceResolve) {
                                 {-48, false, false}, {20, true, true},   {15, true, true},
                                 {45, true, false},   {66, true, false},  {104, true, false}};
     for (const HeightCase& c : cases) {
-        LOGFONT lf{};
-        lf.lfHeight = c.lfHeight;
-        lf.lfWeight = FW_BOLD;
-        lf.lfItalic = 1;
-        std::strcpy(lf.lfFaceName, "MS Shell Dlg");
+        const LOGFONT lf = BoldItalic("MS Shell Dlg", c.lfHeight);
         CFont font;
         ASSERT_TRUE(font.CreateFontIndirect(&lf));
         const QFont& q = font.m_hObject->font;
