@@ -83,7 +83,12 @@ TEST(Dialog, ChildChainFollowsTemplateOrderWithClassNamesAndFonts) {
     std::vector<std::string> names;
     std::vector<int> ids;
     int withDialogFont = 0;
+    // The controls are made while the application's font is the dialog's;
+    // what is made after them (a message box) has the application's again.
+    const QFont applicationFont = QApplication::font();
+    QFont applicationFontWhileRunning;
     dlg.running = [&](TestDialog& d) {
+        applicationFontWhileRunning = QApplication::font();
         HFONT dialogFont = d.GetFont()->m_hObject;
         for (CWnd* c = d.GetWindow(GW_CHILD); c != nullptr; c = c->GetNextWindow()) {
             char name[64];
@@ -99,6 +104,8 @@ TEST(Dialog, ChildChainFollowsTemplateOrderWithClassNamesAndFonts) {
                                                "msctls_updown32", "Static"}));
     EXPECT_EQ(ids, (std::vector<int>{1000, -1, 1011, 1024, 1030, 1005}));
     EXPECT_EQ(withDialogFont, 6);
+    EXPECT_EQ(applicationFontWhileRunning, applicationFont);
+    EXPECT_NE(applicationFont, QFontFromLogFont(TemplateLogFont(t)));
 }
 
 TEST(Dialog, BaseInitialisationFillsTheListsAndExchangesTexts) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFont>
 #include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
@@ -85,6 +86,26 @@ struct ModelessEntry {
 };
 std::vector<ModelessEntry> g_modeless;
 
+// The application's font is `font` for the scope's lifetime, then what it
+// was. A line edit lays its first, empty text out in the application's font,
+// before it is given a font of its own, and each font the font database is
+// asked for costs a fontconfig match of its own (more than the text costs):
+// while a dialog's controls are made, the application's font is the dialog's,
+// whose engine the dialog's base units have loaded, so that no engine is
+// loaded for a layout that is thrown away at once.
+class ApplicationFontScope {
+  public:
+    explicit ApplicationFontScope(const QFont& font) : previous_(QApplication::font()) {
+        QApplication::setFont(font);
+    }
+    ApplicationFontScope(const ApplicationFontScope&) = delete;
+    ApplicationFontScope& operator=(const ApplicationFontScope&) = delete;
+    ~ApplicationFontScope() { QApplication::setFont(previous_); }
+
+  private:
+    QFont previous_;
+};
+
 // The window of a template with its controls, each given the template's font.
 std::unique_ptr<platform::NativeWindow> BuildDialogWindow(const platform::DialogTemplate& tmpl,
                                                           HWND owner) {
@@ -96,6 +117,7 @@ std::unique_ptr<platform::NativeWindow> BuildDialogWindow(const platform::Dialog
     std::unique_ptr<platform::NativeWindow> window = platform::CreateDialogWindow(
         tmpl.caption, tmpl.style, tmpl.exStyle, platform::DialogXToPixels(tmpl.cx, units),
         platform::DialogYToPixels(tmpl.cy, units), font.m_hObject, owner);
+    const ApplicationFontScope controlsFont(font.m_hObject->font);
     for (const platform::DialogItemTemplate& item : tmpl.items) {
         const RECT px = platform::DialogRectToPixels(item.x, item.y, item.cx, item.cy, units);
         platform::CreateControl(*window, item.className, item.text, item.id, item.style,
