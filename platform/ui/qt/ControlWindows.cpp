@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -26,6 +25,7 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/UpDownSteps.h"
 #include "platform/ui/Wnd.h"
+#include "platform/ui/qt/FaceText.h"
 #include "platform/ui/qt/NativeWindow.h"
 
 namespace tarvex::platform {
@@ -294,10 +294,10 @@ class StaticWidget final : public QWidget {
         // its bottom on the control's bottom: only the blank leading above
         // the capitals is lost, where a line set from the top would lose the
         // descenders.
-        const bool lineFits = QFontMetrics(font()).height() <= height();
+        const bool lineFits = LineHeightOf(font()) <= height();
         const int vertical =
             lineFits ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignBottom | Qt::TextSingleLine);
-        p.drawText(rect(), static_cast<int>(align) | vertical, text_);
+        DrawTextIn(p, font(), rect(), static_cast<int>(align) | vertical, text_);
     }
     // The control handles its clicks itself (its window procedure decides).
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }

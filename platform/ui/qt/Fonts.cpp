@@ -1,11 +1,13 @@
-// Fonts: the Qt font a LOGFONT names. Apart from the drawing because
-// choosing a font is where the window's start-up time goes: every pixel size
-// the font database is asked for is a font engine and a fontconfig match of
-// its own, so the sizes found by a cell height are searched on copies of one
-// face and kept.
+// Fonts: the Qt font a LOGFONT names, and the face the framework's own text
+// in it is drawn in. Apart from the drawing because choosing a font is where
+// the window's start-up time goes: every pixel size the font database is
+// asked for is a font engine and a fontconfig match of its own, so the sizes
+// found by a cell height are searched on copies of one face, and the faces
+// text is drawn in are copies of one the database has opened.
+#include <QCoreApplication>
 #include <QFont>
-#include <QFontMetrics>
 #include <QRawFont>
+#include <QThread>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "platform/ui/qt/GdiObjects.h"
 
@@ -56,14 +59,15 @@ constexpr int kCaptionCellAt100 = 111;
 // keeps the system's hinting.
 constexpr int kUnhintedFromPixels = 24;
 
-[[nodiscard]] int CellOf(const QFontMetrics& metrics) {
-    return metrics.ascent() + metrics.descent();
+// The cell of a face, rounded as QFontMetrics rounds.
+[[nodiscard]] int CellOf(const QRawFont& face) {
+    return qRound(face.ascent()) + qRound(face.descent());
 }
 
-// The cell at `size` of the face `face` holds, rounded as QFontMetrics rounds.
+// The cell at `size` of the face `face` holds.
 [[nodiscard]] int CellAt(QRawFont& face, int size) {
     face.setPixelSize(size);
-    return qRound(face.ascent()) + qRound(face.descent());
+    return CellOf(face);
 }
 
 // The largest size, searched from `start`, whose cell on `face` fits.
@@ -86,28 +90,134 @@ constexpr int kUnhintedFromPixels = 24;
     return std::max(1, (cellHeight + 1) * 100 / cellAt100);
 }
 
+// The faces text is drawn in, by font. A face of an unhinted font is a copy,
+// at the font's size, of one opened before (the same metrics and the same
+// glyphs as the font database's engine for that size, without its fontconfig
+// match); a hinted font's face is the database's engine, since fontconfig may
+// hint each size otherwise. The faces are kept, so that a font made again at
+// each paint draws from the glyphs its face has rendered; the least recently
+// used go beyond a few, since a window resized through many sizes makes a
+// font at each and a face holds its glyphs.
+class Faces {
+  public:
+    [[nodiscard]] QRawFont For(const QFont& font) {
+        const Key key = KeyOf(font);
+        ++uses_;
+        for (Entry& entry : entries_) {
+            if (entry.key == key) {
+                entry.lastUse = uses_;
+                return entry.face;
+            }
+        }
+        QRawFont face = font.hintingPreference() == QFont::PreferNoHinting
+                            ? CopyOfOpenFace(key, font.pixelSize())
+                            : QRawFont();
+        if (!face.isValid()) {
+            face = QRawFont::fromFont(font);
+        }
+        Keep(key, face);
+        return face;
+    }
+
+    void Clear() { entries_.clear(); }
+
+  private:
+    // What the font database chooses an engine by, less the size: the
+    // family, the weight, italic, the stretch and the hinting.
+    using Face = std::tuple<QString, int, bool, int, int>;
+    struct Key {
+        Face face;
+        int pixelSize = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QRawFont face;
+        unsigned long long lastUse = 0;
+    };
+    static constexpr std::size_t kKept = 16;
+
+    [[nodiscard]] static Key KeyOf(const QFont& font) {
+        return {{font.family(), font.weight(), font.italic(), font.stretch(),
+                 static_cast<int>(font.hintingPreference())},
+                font.pixelSize()};
+    }
+
+    [[nodiscard]] QRawFont CopyOfOpenFace(const Key& key, int pixelSize) const {
+        for (const Entry& entry : entries_) {
+            if (entry.key.face == key.face && entry.face.isValid()) {
+                QRawFont copy = entry.face;
+                copy.setPixelSize(pixelSize);
+                return copy;
+            }
+        }
+        return {};
+    }
+
+    void Keep(const Key& key, const QRawFont& face) {
+        if (entries_.size() >= kKept) {
+            const auto oldest = std::min_element(
+                entries_.begin(), entries_.end(),
+                [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+            entries_.erase(oldest);
+        }
+        entries_.push_back({key, face, uses_});
+    }
+
+    std::vector<Entry> entries_;
+    unsigned long long uses_ = 0;
+};
+
+// The faces are kept for the application's thread, the one the windows draw
+// on (a QRawFont is used only by the thread that made it), and let go with
+// the application, before the font database they come from goes.
+Faces* ApplicationThreadFaces() {
+    static Faces faces;
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || application->thread() != QThread::currentThread()) {
+        return nullptr;
+    }
+    static const QCoreApplication* clearedWith = nullptr;
+    if (clearedWith != application) {
+        qAddPostRoutine([] { faces.Clear(); });
+        clearedWith = application;
+    }
+    return &faces;
+}
+
+}  // namespace
+
+QRawFont FaceOf(const QFont& font) {
+    if (Faces* faces = ApplicationThreadFaces()) {
+        return faces->For(font);
+    }
+    return QRawFont::fromFont(font);
+}
+
+namespace {
+
 // The pixel size whose ascent + descent is at most `cellHeight`, as large as
-// possible, searched for. `openSize` is a size of the face the font database
-// has an engine for already, or 0.
+// possible, searched for. `openSize` is a size of the face opened already,
+// or 0.
 //
 // Every pixel size a QFont is measured at is a font engine of its own, and
 // each engine costs a fontconfig match, some 2 M instructions, as much as a
 // few lines of large text cost to draw. The sizes are therefore tried on a
-// QRawFont, whose setPixelSize copies the one face opened without asking
-// fontconfig again: the font database is asked only for the size the face
-// is opened at and for the size found, the one the text is drawn in.
+// copy of the face (QRawFont::setPixelSize copies the one face opened without
+// asking fontconfig again), and the size found is checked on the face the
+// text is drawn in.
 int SearchPixelSizeForCellHeight(QFont font, int cellHeight, int openSize) {
     int size = LikeliestSizeForCell(cellHeight, kCaptionCellAt100);
     font.setPixelSize(openSize > 0 ? openSize : size);
-    if (QRawFont face = QRawFont::fromFont(font); face.isValid()) {
+    if (QRawFont face = FaceOf(font); face.isValid()) {
         size = LargestSizeWithin(face, cellHeight, size);
     }
-    // The database's engine has the last word: should it round the cell of
-    // the size found otherwise than the copy did, smaller sizes are measured
-    // on it until one fits.
+    // The face drawn in has the last word: should a hinted face round the
+    // cell of the size found otherwise than the copy did, smaller sizes are
+    // measured on it until one fits.
     for (; size > 1; --size) {
         font.setPixelSize(size);
-        if (CellOf(QFontMetrics(font)) <= cellHeight) {
+        if (CellOf(FaceOf(font)) <= cellHeight) {
             break;
         }
     }

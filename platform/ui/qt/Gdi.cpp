@@ -1,6 +1,5 @@
 #include "platform/ui/Gdi.h"
 
-#include <QFontMetrics>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "platform/ui/DialogUnits.h"
+#include "platform/ui/qt/FaceText.h"
 #include "platform/ui/qt/GdiObjects.h"
 #include "platform/ui/qt/NativeWindow.h"
 
@@ -148,7 +148,9 @@ constexpr int kLargestCachedGlyphPixels = 64;
 }
 
 void DrawLargeLine(QPainter& painter, QPoint baseline, const QString& line, const QFont& font) {
-    QTextLayout layout(line, font);
+    const QRawFont face = FaceOf(font);
+    QTextLayout layout(line);
+    layout.setRawFont(face);
     layout.beginLayout();
     const QTextLine laidOut = layout.createLine();
     layout.endLayout();
@@ -158,7 +160,6 @@ void DrawLargeLine(QPainter& painter, QPoint baseline, const QString& line, cons
     const QColor colour = painter.pen().color();
     const QPoint top(baseline.x(), baseline.y() - qRound(laidOut.ascent()));
     for (const QGlyphRun& run : layout.glyphRuns()) {
-        const QRawFont face = run.rawFont();
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
@@ -178,17 +179,17 @@ void DrawLargeLine(QPainter& painter, QPoint baseline, const QString& line, cons
 // pen colour.
 void DrawLine(QPainter& painter, QPoint baseline, const QString& line, const QFont& font) {
     if (font.pixelSize() <= kLargestCachedGlyphPixels || font.underline() || font.strikeOut()) {
-        painter.drawText(baseline, line);
+        DrawTextLine(painter, font, baseline, line);
         return;
     }
     DrawLargeLine(painter, baseline, line, font);
 }
 
 // Text broken between words to the rectangle's width, laid out the way a
-// static text control lays out its own (the same Qt word wrapping), so that
-// a measure taken here holds for the control.
-int DrawWrappedText(DeviceContext& dc, const QString& shown, const QFontMetrics& metrics,
-                    const QFont& font, LPRECT rect, UINT format) {
+// static text control lays out its own (the same word wrapping), so that a
+// measure taken here holds for the control.
+int DrawWrappedText(DeviceContext& dc, const QString& shown, const QFont& font, LPRECT rect,
+                    UINT format) {
     int align = Qt::AlignTop | Qt::TextWordWrap;
     if ((format & DT_CENTER) != 0) {
         align |= Qt::AlignHCenter;
@@ -199,7 +200,7 @@ int DrawWrappedText(DeviceContext& dc, const QString& shown, const QFontMetrics&
     }
     const int width = std::max(rect->right - rect->left, 0);
     const QRect needed =
-        metrics.boundingRect(QRect(0, 0, width, std::numeric_limits<int>::max() / 2), align, shown);
+        TextBoundsIn(font, QRect(0, 0, width, std::numeric_limits<int>::max() / 2), align, shown);
     if ((format & DT_CALCRECT) != 0) {
         rect->right = rect->left + needed.width();
         rect->bottom = rect->top + needed.height();
@@ -213,9 +214,8 @@ int DrawWrappedText(DeviceContext& dc, const QString& shown, const QFontMetrics&
     if ((format & DT_NOCLIP) == 0) {
         painter.setClipRect(box);
     }
-    painter.setFont(font);
     painter.setPen(QColor::fromRgb(ToQRgb(dc.textColour)));
-    painter.drawText(box, align, shown);
+    DrawTextIn(painter, font, box, align, shown);
     return needed.height();
 }
 
@@ -590,17 +590,16 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
     }
     const QFont font =
         m_hDC->font ? m_hDC->font->font : platform::QFontFromLogFont(platform::DefaultLogFont());
-    const QFontMetrics metrics(font);
     const QString shown = platform::VisibleText(text, count, format);
     if ((format & (DT_WORDBREAK | DT_SINGLELINE)) == DT_WORDBREAK) {
-        return platform::DrawWrappedText(*m_hDC, shown, metrics, font, rect, format);
+        return platform::DrawWrappedText(*m_hDC, shown, font, rect, format);
     }
     const QStringList lines =
         (format & DT_SINGLELINE) != 0 ? QStringList{shown} : shown.split('\n');
-    const int lineHeight = metrics.ascent() + metrics.descent();
+    const int lineHeight = platform::LineHeightOf(font);
     int widest = 0;
     for (const QString& line : lines) {
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+        widest = std::max(widest, platform::LineAdvanceOf(font, line));
     }
     const int totalHeight = lineHeight * static_cast<int>(lines.size());
     if ((format & DT_CALCRECT) != 0) {
@@ -625,10 +624,9 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
     if ((format & DT_NOCLIP) == 0) {
         painter.setClipRect(QRect(rect->left, rect->top, std::max(width, 0), std::max(height, 0)));
     }
-    painter.setFont(font);
     painter.setPen(QColor::fromRgb(platform::ToQRgb(m_hDC->textColour)));
     for (const QString& line : lines) {
-        const int lineWidth = metrics.horizontalAdvance(line);
+        const int lineWidth = platform::LineAdvanceOf(font, line);
         int left = rect->left;
         if ((format & DT_CENTER) != 0) {
             left = rect->left + (width - lineWidth) / 2;
@@ -639,7 +637,7 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
             painter.fillRect(QRect(left, top, lineWidth, lineHeight),
                              QColor::fromRgb(platform::ToQRgb(m_hDC->bkColour)));
         }
-        platform::DrawLine(painter, QPoint(left, top + metrics.ascent()), line, font);
+        platform::DrawLine(painter, QPoint(left, top + platform::AscentOf(font)), line, font);
         top += lineHeight;
     }
     return totalHeight;
@@ -658,9 +656,8 @@ CSize CDC::GetTextExtent(const CString& text) const {
     const QFont font = m_hDC != nullptr && m_hDC->font
                            ? m_hDC->font->font
                            : platform::QFontFromLogFont(platform::DefaultLogFont());
-    const QFontMetrics metrics(font);
-    return {metrics.horizontalAdvance(QString::fromLatin1(text.GetString(), text.GetLength())),
-            metrics.ascent() + metrics.descent()};
+    return {platform::LineAdvanceOf(font, QString::fromLatin1(text.GetString(), text.GetLength())),
+            platform::LineHeightOf(font)};
 }
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, DWORD rop) {

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <atomic>
 #include <utility>
 
@@ -79,6 +80,9 @@ struct IconObject {
 [[nodiscard]] FontObject* NewFont(const LOGFONT& logFont);  // one reference, the caller's
 [[nodiscard]] QFont QFontFromLogFont(const LOGFONT& logFont);
 [[nodiscard]] const LOGFONT& DefaultLogFont();
+// The face the framework's own text in `font` is measured and drawn in (see
+// FaceText.h): the same metrics and glyphs as the font's own engine.
+[[nodiscard]] QRawFont FaceOf(const QFont& font);
 
 [[nodiscard]] inline QRgb ToQRgb(COLORREF c) noexcept {
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
