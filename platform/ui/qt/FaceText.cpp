@@ -1,3 +1,5 @@
+// A rectangle's text and single lines laid out in the face FaceOf gives, line
+// by line as Qt lays out a QFont's, so that bounds and pixels are Qt's own.
 #include "platform/ui/qt/FaceText.h"
 
 #include <QFont>
