@@ -173,6 +173,7 @@ TEST(FaceOf, ASizeMadeAfterAnotherIsKeptAndOnlyAFewAreKept) {
     EXPECT_EQ(secondFace.pixelSize(), 33);
     EXPECT_TRUE(FaceOf(second) == secondFace) << "made again, the same face";
     EXPECT_TRUE(FaceOf(first) == firstFace);
+    EXPECT_EQ(FaceOf(first).pixelSize(), 70) << "the face copied from keeps its own size";
     // Sixteen other sizes later, the first two have gone with their glyphs.
     for (int size = 80; size < 96; ++size) {
         (void)FaceOf(FontOf("Times New Roman", -size, FW_BOLD, true));
