@@ -3,6 +3,8 @@
 #include "platform/ui/qt/FaceText.h"
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QImage>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
@@ -16,6 +18,47 @@ namespace {
 
 // The width a line is laid out to when it is not wrapped, as Qt's.
 constexpr qreal kUnwrappedWidth = 0x01000000;
+
+// Qt's raster engine draws text of up to 64 pixels from its glyph cache,
+// and fills the outline of every glyph as a path above that: a tile's
+// caption at 89 pixels cost 2.3 M instructions a word that way. A line in
+// a larger font is therefore drawn here from each glyph's coverage as the
+// font engine renders it, the way the cache draws, at whole-pixel
+// positions, for a quarter of the cost.
+constexpr int kLargestCachedGlyphPixels = 64;
+
+// One glyph's coverage as an image in `colour`, its alpha the coverage.
+[[nodiscard]] QImage TintedCoverage(const QImage& coverage, const QColor& colour) {
+    QImage tinted(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(colour);
+    QPainter painter(&tinted);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    painter.drawImage(0, 0, coverage);
+    return tinted;
+}
+
+// A laid-out line drawn glyph by glyph from each glyph's coverage, in the
+// painter's pen colour, its baseline at `baseline` rounded to a pixel.
+void DrawFromCoverage(QPainter& painter, const QTextLayout& layout, const QTextLine& line,
+                      QPointF baseline) {
+    const QColor colour = painter.pen().color();
+    const QPoint top(qRound(baseline.x()), qRound(baseline.y()) - qRound(line.ascent()));
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QRawFont face = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const QImage coverage = face.alphaMapForGlyph(glyphs[i], QRawFont::PixelAntialiasing);
+            if (coverage.isNull()) {
+                continue;  // a glyph with no ink, a space
+            }
+            const QRectF box = face.boundingRect(glyphs[i]);
+            const QPoint at = top + QPoint(qRound(positions[i].x()) + qRound(box.x()),
+                                           qRound(positions[i].y()) + qRound(box.y()));
+            painter.drawImage(at, TintedCoverage(coverage, colour));
+        }
+    }
+}
 
 // A face draws no underline, overline or strike-out: text with one is drawn
 // in its QFont, as Qt draws it, lines and all.
@@ -192,9 +235,14 @@ void DrawTextLine(QPainter& painter, const QFont& font, QPointF baseline, const 
     }
     QTextLayout layout(line);
     const QTextLine laidOut = LaidOutLine(layout, font);
-    if (laidOut.isValid()) {
-        laidOut.draw(&painter, QPointF(baseline.x(), baseline.y() - laidOut.ascent()));
+    if (!laidOut.isValid()) {
+        return;
     }
+    if (font.pixelSize() > kLargestCachedGlyphPixels) {
+        DrawFromCoverage(painter, layout, laidOut, baseline);
+        return;
+    }
+    laidOut.draw(&painter, QPointF(baseline.x(), baseline.y() - laidOut.ascent()));
 }
 
 }  // namespace tarvex::platform

@@ -1,11 +1,8 @@
 #include "platform/ui/Gdi.h"
 
-#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRawFont>
 #include <QScreen>
-#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -127,63 +124,6 @@ QString VisibleText(const char* text, int count, UINT format) {
 }  // namespace
 
 namespace {
-
-// Qt's raster engine draws text of up to 64 pixels from its glyph cache,
-// and fills the outline of every glyph as a path above that: a tile's
-// caption at 89 pixels cost 2.3 M instructions a word that way. A line in
-// a larger font is therefore drawn here from each glyph's coverage as the
-// font engine renders it, the way the cache draws, at whole-pixel
-// positions, for a quarter of the cost. Underlined or struck-out text keeps
-// Qt's own drawing, which draws the lines too.
-constexpr int kLargestCachedGlyphPixels = 64;
-
-// One glyph's coverage as an image in `colour`, its alpha the coverage.
-[[nodiscard]] QImage TintedCoverage(const QImage& coverage, const QColor& colour) {
-    QImage tinted(coverage.size(), QImage::Format_ARGB32_Premultiplied);
-    tinted.fill(colour);
-    QPainter painter(&tinted);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(0, 0, coverage);
-    return tinted;
-}
-
-void DrawLargeLine(QPainter& painter, QPoint baseline, const QString& line, const QFont& font) {
-    const QRawFont face = FaceOf(font);
-    QTextLayout layout(line);
-    layout.setRawFont(face);
-    layout.beginLayout();
-    const QTextLine laidOut = layout.createLine();
-    layout.endLayout();
-    if (!laidOut.isValid()) {
-        return;
-    }
-    const QColor colour = painter.pen().color();
-    const QPoint top(baseline.x(), baseline.y() - qRound(laidOut.ascent()));
-    for (const QGlyphRun& run : layout.glyphRuns()) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-            const QImage coverage = face.alphaMapForGlyph(glyphs[i], QRawFont::PixelAntialiasing);
-            if (coverage.isNull()) {
-                continue;  // a glyph with no ink, a space
-            }
-            const QRectF box = face.boundingRect(glyphs[i]);
-            const QPoint at = top + QPoint(qRound(positions[i].x()) + qRound(box.x()),
-                                           qRound(positions[i].y()) + qRound(box.y()));
-            painter.drawImage(at, TintedCoverage(coverage, colour));
-        }
-    }
-}
-
-// One line of text, its baseline starting at `baseline`, in the painter's
-// pen colour.
-void DrawLine(QPainter& painter, QPoint baseline, const QString& line, const QFont& font) {
-    if (font.pixelSize() <= kLargestCachedGlyphPixels || font.underline() || font.strikeOut()) {
-        DrawTextLine(painter, font, baseline, line);
-        return;
-    }
-    DrawLargeLine(painter, baseline, line, font);
-}
 
 // Text broken between words to the rectangle's width, laid out the way a
 // static text control lays out its own (the same word wrapping), so that a
@@ -637,7 +577,7 @@ int CDC::DrawText(LPCTSTR text, int count, LPRECT rect, UINT format) {
             painter.fillRect(QRect(left, top, lineWidth, lineHeight),
                              QColor::fromRgb(platform::ToQRgb(m_hDC->bkColour)));
         }
-        platform::DrawLine(painter, QPoint(left, top + platform::AscentOf(font)), line, font);
+        platform::DrawTextLine(painter, font, QPoint(left, top + platform::AscentOf(font)), line);
         top += lineHeight;
     }
     return totalHeight;
